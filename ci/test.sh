@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs what is needed, then builds and runs every test: the normal build with all tests, the
+# ASan+UBSan build with the unit tests, and the clang libFuzzer build with its bounded fuzz runs.
+# Each run ends in CTest's summary; the script fails when any of them failed.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+
+bash ci/install-deps.sh || exit 1
+
+status=0
+run_suite() {  # name, build dir, ninja target, ctest label (empty for all), cmake args...
+  local name=$1 dir=$2 target=$3 label=$4
+  shift 4
+  echo "== $name: configure and build in $dir"
+  if ! cmake -S . -B "$dir" -G Ninja "$@" >"$dir.configure.log" 2>&1; then
+    cat "$dir.configure.log"; status=1; return
+  fi
+  if ! ninja -C "$dir" -j "$jobs" $target; then status=1; return; fi
+  echo "== $name: tests"
+  local select=()
+  [ -n "$label" ] && select=(-L "$label")
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" "${select[@]}" || status=1
+}
+
+run_suite "normal build" build-ci all "" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_suite "sanitizer build" build-ci-asan all unit -DCMAKE_BUILD_TYPE=Debug -DVELKA_SANITIZE=ON \
+  -DVELKA_E2E=OFF
+CC=clang CXX=clang++ run_suite "fuzz build" build-ci-fuzz fuzz_all fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVELKA_FUZZ=ON -DVELKA_E2E=OFF
+exit $status

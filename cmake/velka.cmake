@@ -1,0 +1,77 @@
+# Build conventions shared by every folder.
+
+if(VELKA_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(VELKA_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "VELKA_FUZZ needs clang (configure with CXX=clang++ CC=clang)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+  add_custom_target(fuzz_all)  # the fuzz build builds only these and what they link
+endif()
+
+# Our own code builds warning-free; third-party headers come in as system includes.
+add_compile_options(-Wall -Wextra -Werror)
+
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+if(NOT VELKA_FUZZ)
+  find_package(GTest REQUIRED)
+endif()
+
+# Adds each listed folder that has a CMakeLists.txt.
+function(velka_add_subdirectories)
+  foreach(dir IN LISTS ARGN)
+    if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt")
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endfunction()
+
+# velka_test(NAME SOURCES ... LIBS ... [LABELS ...])
+# One GoogleTest binary, one CTest entry. Every test carries the label "unit" unless LABELS says
+# otherwise; the sanitizer build runs the "unit" ones.
+function(velka_test name)
+  if(VELKA_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT T_LABELS)
+    set(T_LABELS unit)
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "VELKA_TESTDATA=${PROJECT_SOURCE_DIR}/../shared/testdata;VELKA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
+
+# velka_fuzz(NAME SOURCES ... LIBS ... [SECONDS n])
+# A libFuzzer target, built only with VELKA_FUZZ; CTest runs it for a bounded time (label "fuzz").
+function(velka_fuzz name)
+  if(NOT VELKA_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(F "" "SECONDS" "SOURCES;LIBS" ${ARGN})
+  if(NOT F_SECONDS)
+    set(F_SECONDS 30)
+  endif()
+  add_executable(${name} ${F_SOURCES})
+  add_dependencies(fuzz_all ${name})
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set(corpus "${CMAKE_CURRENT_BINARY_DIR}/${name}-corpus")
+  file(MAKE_DIRECTORY "${corpus}")
+  add_test(NAME ${name}
+           COMMAND ${name} -max_total_time=${F_SECONDS} -timeout=10 -rss_limit_mb=4096
+                   -print_final_stats=1 "${corpus}")
+  math(EXPR limit "${F_SECONDS} * 3 + 60")
+  set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT ${limit})
+endfunction()

@@ -1,0 +1,51 @@
+// Child processes, started from a program name and separate arguments, never through a shell.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/os/result.h"
+
+namespace velka::platform {
+
+enum class Stdio { inherit, discard };
+
+struct ProcessOptions {
+  Stdio stdin_mode = Stdio::inherit;
+  Stdio stdout_mode = Stdio::inherit;
+  Stdio stderr_mode = Stdio::inherit;
+  bool no_window = false;  // CREATE_NO_WINDOW on Windows; nothing elsewhere
+};
+
+struct ExitStatus {
+  std::optional<int> code;  // none when the child was ended by a signal
+  int signal = 0;
+  bool success() const { return code && *code == 0; }
+};
+
+struct CapturedOutput {
+  ExitStatus status;
+  std::string out;
+  std::string err;
+};
+
+// `program` is looked up on PATH when it has no slash. A program that cannot be started is an
+// error with the system's text; its exit status is never an error.
+Result<ExitStatus> run_and_wait(const std::string& program, const std::vector<std::string>& args,
+                                const ProcessOptions& options = {});
+// Standard output and error are collected; standard input is the null device.
+Result<CapturedOutput> run_and_capture(const std::string& program,
+                                       const std::vector<std::string>& args,
+                                       const ProcessOptions& options = {});
+// Starts the child and does not wait; the child is reaped without the caller's help.
+Result<void> start_detached(const std::string& program, const std::vector<std::string>& args,
+                            const ProcessOptions& options = {});
+
+uint32_t current_process_id();
+[[noreturn]] void exit_process(int code);
+// Writes `message` to standard error and ends the process at once with an abnormal status.
+[[noreturn]] void fatal_error(std::string_view message);
+
+}  // namespace velka::platform

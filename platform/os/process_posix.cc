@@ -1,0 +1,183 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/os/file.h"
+#include "platform/os/process.h"
+
+extern char** environ;
+
+namespace velka::platform {
+namespace {
+
+// posix_spawn's file actions and attributes, released by scope.
+class SpawnSetup {
+ public:
+  SpawnSetup() {
+    posix_spawn_file_actions_init(&actions_);
+    posix_spawnattr_init(&attr_);
+    // The shell may ignore or block signals; a child starts with the defaults.
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attr_, &none);
+    posix_spawnattr_setsigdefault(&attr_, &all);
+    posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  }
+  ~SpawnSetup() {
+    posix_spawn_file_actions_destroy(&actions_);
+    posix_spawnattr_destroy(&attr_);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+  void apply(int fd, Stdio mode) {
+    if (mode == Stdio::discard) {
+      posix_spawn_file_actions_addopen(&actions_, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY,
+                                       0);
+    }
+  }
+  void redirect(int fd, int to) {
+    posix_spawn_file_actions_adddup2(&actions_, to, fd);
+  }
+
+  Result<pid_t> spawn(const std::string& program, const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid;
+    const int err = posix_spawnp(&pid, program.c_str(), &actions_, &attr_, argv.data(), environ);
+    if (err != 0) return Error::from_errno(err);
+    return pid;
+  }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+  posix_spawnattr_t attr_;
+};
+
+Result<ExitStatus> wait_for(pid_t pid) {
+  int status;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return Error::from_errno(errno);
+  }
+  ExitStatus result;
+  if (WIFEXITED(status)) {
+    result.code = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    result.signal = WTERMSIG(status);
+  }
+  return result;
+}
+
+// Both ends close when the object goes.
+struct Pipe {
+  int read_end = -1;
+  int write_end = -1;
+  Result<void> open() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return Error::from_errno(errno);
+    read_end = fds[0];
+    write_end = fds[1];
+    return {};
+  }
+  void close_write() {
+    if (write_end != -1) ::close(write_end);
+    write_end = -1;
+  }
+  ~Pipe() {
+    if (read_end != -1) ::close(read_end);
+    close_write();
+  }
+};
+
+}  // namespace
+
+Result<ExitStatus> run_and_wait(const std::string& program, const std::vector<std::string>& args,
+                                const ProcessOptions& options) {
+  SpawnSetup setup;
+  setup.apply(0, options.stdin_mode);
+  setup.apply(1, options.stdout_mode);
+  setup.apply(2, options.stderr_mode);
+  auto pid = setup.spawn(program, args);
+  if (!pid) return pid.error();
+  return wait_for(*pid);
+}
+
+Result<CapturedOutput> run_and_capture(const std::string& program,
+                                       const std::vector<std::string>& args,
+                                       const ProcessOptions&) {
+  Pipe out, err;
+  if (auto r = out.open(); !r) return r.error();
+  if (auto r = err.open(); !r) return r.error();
+  SpawnSetup setup;
+  setup.apply(0, Stdio::discard);
+  setup.redirect(1, out.write_end);
+  setup.redirect(2, err.write_end);
+  auto pid = setup.spawn(program, args);
+  if (!pid) return pid.error();
+  out.close_write();
+  err.close_write();
+
+  CapturedOutput captured;
+  struct pollfd fds[2] = {{out.read_end, POLLIN, 0}, {err.read_end, POLLIN, 0}};
+  std::string* sinks[2] = {&captured.out, &captured.err};
+  int open_count = 2;
+  char buffer[65536];
+  while (open_count > 0) {
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        sinks[i]->append(buffer, static_cast<size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        fds[i].fd = -1;
+        --open_count;
+      }
+    }
+  }
+  auto status = wait_for(*pid);
+  if (!status) return status.error();
+  captured.status = *status;
+  return captured;
+}
+
+Result<void> start_detached(const std::string& program, const std::vector<std::string>& args,
+                            const ProcessOptions& options) {
+  SpawnSetup setup;
+  setup.apply(0, options.stdin_mode);
+  setup.apply(1, options.stdout_mode);
+  setup.apply(2, options.stderr_mode);
+  auto pid = setup.spawn(program, args);
+  if (!pid) return pid.error();
+  // Reap the child when it ends so that it never lingers as a zombie.
+  std::thread([child = *pid] { (void)wait_for(child); }).detach();
+  return {};
+}
+
+uint32_t current_process_id() { return static_cast<uint32_t>(::getpid()); }
+
+void exit_process(int code) {
+  std::fflush(nullptr);
+  std::_Exit(code);
+}
+
+void fatal_error(std::string_view message) {
+  write_stderr_line(message);
+  std::abort();
+}
+
+}  // namespace velka::platform

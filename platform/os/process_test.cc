@@ -1,0 +1,75 @@
+#include "platform/os/process.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/os/clock.h"
+#include "platform/os/file.h"
+
+namespace velka::platform {
+namespace {
+
+TEST(Process, ArgumentsReachTheChildUnchangedWithoutAShell) {
+  // Each argument arrives as one word, shell syntax and all.
+  auto out = run_and_capture("printf", {"%s|", "a b", "$(id)", "; rm -rf /", "*"});
+  ASSERT_TRUE(out.ok());
+  EXPECT_TRUE(out->status.success());
+  EXPECT_EQ(out->out, "a b|$(id)|; rm -rf /|*|");
+}
+
+TEST(Process, ExitStatusAndBothStreams) {
+  auto out = run_and_capture("sh", {"-c", "echo out; echo err >&2; exit 3"});
+  ASSERT_TRUE(out.ok());
+  EXPECT_EQ(out->status.code, 3);
+  EXPECT_EQ(out->out, "out\n");
+  EXPECT_EQ(out->err, "err\n");
+
+  auto killed = run_and_wait("sh", {"-c", "kill -9 $$"});
+  ASSERT_TRUE(killed.ok());
+  EXPECT_FALSE(killed->code.has_value());
+  EXPECT_EQ(killed->signal, 9);
+}
+
+TEST(Process, CaptureDoesNotDeadlockOnLargeOutputOnBothStreams) {
+  auto out = run_and_capture("sh", {"-c", "head -c 300000 /dev/zero; head -c 300000 /dev/zero >&2"});
+  ASSERT_TRUE(out.ok());
+  EXPECT_EQ(out->out.size(), 300000u);
+  EXPECT_EQ(out->err.size(), 300000u);
+}
+
+TEST(Process, MissingProgramIsAStartFailureWithTheSystemText) {
+  for (const char* program : {"velka-no-such-program", "/nonexistent/velka"}) {
+    auto wait = run_and_wait(program, {});
+    ASSERT_FALSE(wait.ok());
+    EXPECT_EQ(wait.error().text, "No such file or directory (os error 2)");
+    EXPECT_FALSE(run_and_capture(program, {}).ok());
+    EXPECT_FALSE(start_detached(program, {}).ok());
+  }
+}
+
+TEST(Process, DiscardedStreamsAndDetachedStart) {
+  auto wait = run_and_wait("sh", {"-c", "echo hidden; read x; exit 0"},
+                           {Stdio::discard, Stdio::discard, Stdio::discard});
+  ASSERT_TRUE(wait.ok());
+  EXPECT_TRUE(wait->success());
+
+  char tmpl[] = "/tmp/velka-detached-XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  const std::filesystem::path marker = std::filesystem::path(tmpl) / "ran";
+  ASSERT_TRUE(start_detached("touch", {marker.string()}).ok());
+  for (int i = 0; i < 200 && !std::filesystem::exists(marker); ++i) {
+    sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(std::filesystem::exists(marker));
+  std::filesystem::remove_all(tmpl);
+}
+
+TEST(ProcessDeathTest, FatalErrorWritesItsMessageAndEndsAbnormally) {
+  EXPECT_DEATH(fatal_error("unable to create thread with 8MiB stack"),
+               "unable to create thread with 8MiB stack");
+  EXPECT_EXIT(exit_process(2), ::testing::ExitedWithCode(2), "");
+}
+
+}  // namespace
+}  // namespace velka::platform

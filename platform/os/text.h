@@ -1,0 +1,17 @@
+// Text helpers: UTF-8 validation and Unicode white space.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace velka::platform {
+
+bool is_valid_utf8(std::string_view bytes);
+// Invalid sequences become U+FFFD, one per maximal invalid subpart (as the WHATWG decoder does).
+std::string utf8_lossy(std::string_view bytes);
+// The 25 code points with the Unicode White_Space property.
+bool is_unicode_white_space(char32_t c);
+// Removes leading and trailing White_Space code points; `text` must be valid UTF-8.
+std::string_view trim_unicode_white_space(std::string_view text);
+
+}  // namespace velka::platform
