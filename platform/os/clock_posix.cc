@@ -7,7 +7,9 @@
 
 namespace velka::platform {
 
-MonotonicTime monotonic_now() { return std::chrono::steady_clock::now(); }
+MonotonicTime monotonic_now() {
+  return std::chrono::steady_clock::now();
+}
 
 int64_t system_time_now() {
   struct timespec ts;
@@ -15,6 +17,8 @@ int64_t system_time_now() {
   return kUnixEpochTicks + static_cast<int64_t>(ts.tv_sec) * 10'000'000 + ts.tv_nsec / 100;
 }
 
-void sleep_for(std::chrono::nanoseconds duration) { std::this_thread::sleep_for(duration); }
+void sleep_for(std::chrono::nanoseconds duration) {
+  std::this_thread::sleep_for(duration);
+}
 
 }  // namespace velka::platform

@@ -10,7 +10,9 @@
 
 namespace velka::platform {
 
-std::filesystem::path EnvVar::os_path() const { return std::filesystem::path(value); }
+std::filesystem::path EnvVar::os_path() const {
+  return std::filesystem::path(value);
+}
 
 std::vector<std::string> command_line_args() {
   std::ifstream in("/proc/self/cmdline", std::ios::binary);

@@ -10,7 +10,9 @@
 
 namespace velka::platform {
 
-File::File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
+File::File(File&& other) noexcept : handle_(other.handle_) {
+  other.handle_ = -1;
+}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
@@ -21,7 +23,9 @@ File& File::operator=(File&& other) noexcept {
   return *this;
 }
 
-File::~File() { close(); }
+File::~File() {
+  close();
+}
 
 void File::close() {
   if (handle_ != -1) {
@@ -133,7 +137,11 @@ void write_line(int fd, std::string_view line) {
 }
 }  // namespace
 
-void write_stdout_line(std::string_view line) { write_line(STDOUT_FILENO, line); }
-void write_stderr_line(std::string_view line) { write_line(STDERR_FILENO, line); }
+void write_stdout_line(std::string_view line) {
+  write_line(STDOUT_FILENO, line);
+}
+void write_stderr_line(std::string_view line) {
+  write_line(STDERR_FILENO, line);
+}
 
 }  // namespace velka::platform

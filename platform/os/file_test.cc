@@ -1,7 +1,7 @@
 #include "platform/os/file.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "platform/os/clock.h"

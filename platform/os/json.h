@@ -22,6 +22,8 @@ std::string json_write(const Json& value);
 std::string json_write(const OrderedJson& value);
 // The member `key` of an object; none for a missing member or a value that is no object.
 const Json* json_get(const Json& value, std::string_view key);
-inline Json json_object() { return Json::object(); }
+inline Json json_object() {
+  return Json::object();
+}
 
 }  // namespace velka::platform

@@ -45,9 +45,7 @@ class SpawnSetup {
                                        0);
     }
   }
-  void redirect(int fd, int to) {
-    posix_spawn_file_actions_adddup2(&actions_, to, fd);
-  }
+  void redirect(int fd, int to) { posix_spawn_file_actions_adddup2(&actions_, to, fd); }
 
   Result<pid_t> spawn(const std::string& program, const std::vector<std::string>& args) {
     std::vector<char*> argv;
@@ -168,7 +166,9 @@ Result<void> start_detached(const std::string& program, const std::vector<std::s
   return {};
 }
 
-uint32_t current_process_id() { return static_cast<uint32_t>(::getpid()); }
+uint32_t current_process_id() {
+  return static_cast<uint32_t>(::getpid());
+}
 
 void exit_process(int code) {
   std::fflush(nullptr);

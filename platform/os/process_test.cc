@@ -32,7 +32,8 @@ TEST(Process, ExitStatusAndBothStreams) {
 }
 
 TEST(Process, CaptureDoesNotDeadlockOnLargeOutputOnBothStreams) {
-  auto out = run_and_capture("sh", {"-c", "head -c 300000 /dev/zero; head -c 300000 /dev/zero >&2"});
+  auto out =
+      run_and_capture("sh", {"-c", "head -c 300000 /dev/zero; head -c 300000 /dev/zero >&2"});
   ASSERT_TRUE(out.ok());
   EXPECT_EQ(out->out.size(), 300000u);
   EXPECT_EQ(out->err.size(), 300000u);

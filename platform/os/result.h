@@ -13,7 +13,13 @@ struct Error {
   int code = 0;      // errno on POSIX, GetLastError() on Windows; 0 when none applies
 
   static Error from_errno(int err);  // "No such file or directory (os error 2)"
-  static Error message(std::string text) { return Error{std::move(text), 0}; }
+#ifdef _WIN32
+  static Error from_win32(unsigned long err);  // FormatMessageW's text and " (os error N)"
+  static Error last_win32();                   // from_win32(GetLastError())
+#endif
+  static Error message(std::string text) {
+    return Error{std::move(text), 0};
+  }
 
   bool already_exists() const;  // EEXIST; ERROR_FILE_EXISTS (80) or ERROR_ALREADY_EXISTS (183)
   bool not_found() const;       // ENOENT; ERROR_FILE_NOT_FOUND (2) or ERROR_PATH_NOT_FOUND (3)

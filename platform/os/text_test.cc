@@ -26,9 +26,15 @@ TEST(Utf8, ValidationTable) {
 }
 
 TEST(Utf8, LossyReplacesEachMaximalInvalidSubpart) {
-  EXPECT_EQ(utf8_lossy("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(utf8_lossy("a\xFF"
+                       "b"),
+            "a\xEF\xBF\xBD"
+            "b");
   // E2 82 is the start of a valid three-byte sequence cut short: one replacement, not two.
-  EXPECT_EQ(utf8_lossy("\xE2\x82" "x"), "\xEF\xBF\xBD" "x");
+  EXPECT_EQ(utf8_lossy("\xE2\x82"
+                       "x"),
+            "\xEF\xBF\xBD"
+            "x");
   EXPECT_EQ(utf8_lossy("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD");
   EXPECT_EQ(utf8_lossy("\xE2\x82\xAC"), "\xE2\x82\xAC");
 }
@@ -41,7 +47,8 @@ TEST(WhiteSpace, AllTwentyFiveCodePoints) {
   int count = 0;
   for (char32_t c = 0; c < 0x11000; ++c) count += is_unicode_white_space(c) ? 1 : 0;
   EXPECT_EQ(count, 25);
-  for (char32_t c : expected) EXPECT_TRUE(is_unicode_white_space(c)) << std::hex << static_cast<uint32_t>(c);
+  for (char32_t c : expected)
+    EXPECT_TRUE(is_unicode_white_space(c)) << std::hex << static_cast<uint32_t>(c);
   // Not white space: the byte-order mark, zero-width space, Mongolian vowel separator.
   for (char32_t c : {0xFEFF, 0x200B, 0x180E}) EXPECT_FALSE(is_unicode_white_space(c));
 }
@@ -53,9 +60,16 @@ TEST(WhiteSpace, TrimTable) {
       {"", ""},
       {" \t\r\n", ""},
       {"  42\n", "42"},
-      {"\xE3\x80\x80" "x\xC2\x85", "x"},              // ideographic space, NEL
-      {"\xE2\x80\xA8" "a b\xE2\x80\xAF", "a b"},      // line separator, narrow nbsp
-      {"\xEF\xBB\xBF" "7", "\xEF\xBB\xBF" "7"},       // a BOM stays
+      {"\xE3\x80\x80"
+       "x\xC2\x85",
+       "x"},  // ideographic space, NEL
+      {"\xE2\x80\xA8"
+       "a b\xE2\x80\xAF",
+       "a b"},  // line separator, narrow nbsp
+      {"\xEF\xBB\xBF"
+       "7",
+       "\xEF\xBB\xBF"
+       "7"},  // a BOM stays
       {"\xC2\xA0\xC2\xA0", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(trim_unicode_white_space(c.in), c.out) << c.in;

@@ -11,8 +11,8 @@
 namespace velka::platform {
 
 struct ThreadOptions {
-  std::string name;        // empty: unnamed; longer names are cut to what the system keeps
-  size_t stack_size = 0;   // 0: the system's default
+  std::string name;       // empty: unnamed; longer names are cut to what the system keeps
+  size_t stack_size = 0;  // 0: the system's default
 };
 
 class Thread {
@@ -33,6 +33,8 @@ class Thread {
 };
 
 Result<Thread> start_thread(std::function<void()> body, const ThreadOptions& options = {});
-inline Result<void> join_thread(Thread& thread) { return thread.join(); }
+inline Result<void> join_thread(Thread& thread) {
+  return thread.join();
+}
 
 }  // namespace velka::platform

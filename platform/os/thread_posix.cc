@@ -28,7 +28,9 @@ void* thread_main(void* raw) {
 
 }  // namespace
 
-Thread::~Thread() { detach(); }
+Thread::~Thread() {
+  detach();
+}
 
 Result<void> Thread::join() {
   if (!handle_ || !handle_->joinable) return Error::from_errno(EINVAL);

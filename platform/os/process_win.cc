@@ -1,0 +1,186 @@
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/os/file.h"
+#include "platform/os/process.h"
+#include "platform/os/wide.h"
+
+namespace velka::platform {
+namespace {
+
+// Quotes one argument so that the child's CommandLineToArgvW (and the C runtime) gives it back
+// unchanged: backslashes double only before a quote, quotes are escaped.
+void append_quoted(std::wstring& line, const std::wstring& arg) {
+  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+    line += arg;
+    return;
+  }
+  line += L'"';
+  size_t backslashes = 0;
+  for (wchar_t c : arg) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == L'"') {
+      line.append(backslashes * 2 + 1, L'\\');
+    } else {
+      line.append(backslashes, L'\\');
+    }
+    backslashes = 0;
+    line += c;
+  }
+  line.append(backslashes * 2, L'\\');
+  line += L'"';
+}
+
+// Handles closed by scope.
+struct OwnedHandle {
+  HANDLE h = nullptr;
+  OwnedHandle() = default;
+  explicit OwnedHandle(HANDLE handle) : h(handle) {}
+  OwnedHandle(OwnedHandle&& other) noexcept : h(other.h) { other.h = nullptr; }
+  OwnedHandle(const OwnedHandle&) = delete;
+  OwnedHandle& operator=(const OwnedHandle&) = delete;
+  ~OwnedHandle() { reset(); }
+  void reset() {
+    if (h != nullptr && h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    h = nullptr;
+  }
+};
+
+HANDLE null_device(bool for_reading) {
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  return CreateFileW(L"NUL", for_reading ? GENERIC_READ : GENERIC_WRITE,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0, nullptr);
+}
+
+HANDLE inheritable_std(DWORD which) {
+  HANDLE h = GetStdHandle(which);
+  if (h == nullptr || h == INVALID_HANDLE_VALUE) return nullptr;
+  HANDLE copy = nullptr;
+  DuplicateHandle(GetCurrentProcess(), h, GetCurrentProcess(), &copy, 0, TRUE,
+                  DUPLICATE_SAME_ACCESS);
+  return copy;
+}
+
+struct Child {
+  OwnedHandle process;
+};
+
+// Starts `program` with `args`; the three handles (may be null) become its standard streams.
+Result<Child> spawn(const std::string& program, const std::vector<std::string>& args,
+                    bool no_window, HANDLE in, HANDLE out, HANDLE err) {
+  std::wstring line;
+  append_quoted(line, to_wide(program));
+  for (const auto& arg : args) {
+    line += L' ';
+    append_quoted(line, to_wide(arg));
+  }
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = in;
+  si.hStdOutput = out;
+  si.hStdError = err;
+  PROCESS_INFORMATION pi{};
+  const DWORD flags = CREATE_UNICODE_ENVIRONMENT | (no_window ? CREATE_NO_WINDOW : 0);
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr, &si,
+                      &pi)) {
+    return Error::last_win32();
+  }
+  CloseHandle(pi.hThread);
+  Child child;
+  child.process.h = pi.hProcess;
+  return child;
+}
+
+HANDLE stream_for(Stdio mode, DWORD which, OwnedHandle& keep) {
+  keep.h = mode == Stdio::discard ? null_device(which == STD_INPUT_HANDLE) : inheritable_std(which);
+  return keep.h;
+}
+
+Result<ExitStatus> wait_for(HANDLE process) {
+  WaitForSingleObject(process, INFINITE);
+  DWORD code = 0;
+  if (!GetExitCodeProcess(process, &code)) return Error::last_win32();
+  ExitStatus status;
+  status.code = static_cast<int>(code);
+  return status;
+}
+
+}  // namespace
+
+Result<ExitStatus> run_and_wait(const std::string& program, const std::vector<std::string>& args,
+                                const ProcessOptions& options) {
+  OwnedHandle in, out, err;
+  auto child =
+      spawn(program, args, options.no_window, stream_for(options.stdin_mode, STD_INPUT_HANDLE, in),
+            stream_for(options.stdout_mode, STD_OUTPUT_HANDLE, out),
+            stream_for(options.stderr_mode, STD_ERROR_HANDLE, err));
+  if (!child) return child.error();
+  return wait_for(child->process.h);
+}
+
+Result<CapturedOutput> run_and_capture(const std::string& program,
+                                       const std::vector<std::string>& args,
+                                       const ProcessOptions& options) {
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  OwnedHandle out_read, out_write, err_read, err_write, in;
+  if (!CreatePipe(&out_read.h, &out_write.h, &sa, 0) ||
+      !CreatePipe(&err_read.h, &err_write.h, &sa, 0)) {
+    return Error::last_win32();
+  }
+  // Only the child's ends are inherited.
+  SetHandleInformation(out_read.h, HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(err_read.h, HANDLE_FLAG_INHERIT, 0);
+  in.h = null_device(true);
+  auto child = spawn(program, args, options.no_window, in.h, out_write.h, err_write.h);
+  if (!child) return child.error();
+  out_write.reset();
+  err_write.reset();
+
+  CapturedOutput captured;
+  auto drain = [](HANDLE h, std::string& sink) {
+    char buffer[65536];
+    DWORD n = 0;
+    while (ReadFile(h, buffer, sizeof buffer, &n, nullptr) && n > 0) sink.append(buffer, n);
+  };
+  std::thread err_reader(drain, err_read.h, std::ref(captured.err));
+  drain(out_read.h, captured.out);
+  err_reader.join();
+  auto status = wait_for(child->process.h);
+  if (!status) return status.error();
+  captured.status = *status;
+  return captured;
+}
+
+Result<void> start_detached(const std::string& program, const std::vector<std::string>& args,
+                            const ProcessOptions& options) {
+  OwnedHandle in, out, err;
+  auto child =
+      spawn(program, args, options.no_window, stream_for(options.stdin_mode, STD_INPUT_HANDLE, in),
+            stream_for(options.stdout_mode, STD_OUTPUT_HANDLE, out),
+            stream_for(options.stderr_mode, STD_ERROR_HANDLE, err));
+  if (!child) return child.error();
+  return {};  // the process handle closes here; the child runs on
+}
+
+uint32_t current_process_id() {
+  return GetCurrentProcessId();
+}
+
+void exit_process(int code) {
+  std::fflush(nullptr);
+  std::_Exit(code);
+}
+
+void fatal_error(std::string_view message) {
+  write_stderr_line(message);
+  std::abort();
+}
+
+}  // namespace velka::platform
