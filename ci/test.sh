@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, then builds and runs every test: the normal build with all tests, the
-# ASan+UBSan build with the unit tests, and the clang libFuzzer build with its bounded fuzz runs.
+# ASan+UBSan build with the unit tests, the clang libFuzzer build with its bounded fuzz runs, and
+# the Windows cross build whose tests run under Wine.
 # Each run ends in CTest's summary; the script fails when any of them failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -28,4 +29,7 @@ run_suite "sanitizer build" build-ci-asan all unit -DCMAKE_BUILD_TYPE=Debug -DVE
   -DVELKA_E2E=OFF
 CC=clang CXX=clang++ run_suite "fuzz build" build-ci-fuzz fuzz_all fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVELKA_FUZZ=ON -DVELKA_E2E=OFF
+WINEPREFIX="$PWD/build-ci-win/wineprefix" WINEDEBUG=-all \
+  run_suite "Windows cross build under Wine" build-ci-win all "" \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release
 exit $status

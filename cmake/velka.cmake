@@ -14,14 +14,26 @@ if(VELKA_FUZZ)
   add_custom_target(fuzz_all)  # the fuzz build builds only these and what they link
 endif()
 
-# Our own code builds warning-free; third-party headers come in as system includes.
-add_compile_options(-Wall -Wextra -Werror)
-
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
-if(NOT VELKA_FUZZ)
+if(WIN32 AND CMAKE_CROSSCOMPILING)
+  # Debian ships GoogleTest's sources; the host's header-only JSON library is used through a
+  # folder that holds only it, so that no Linux header reaches the Windows compiler.
+  set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/host-headers)
+  file(CREATE_LINK /usr/include/nlohmann ${CMAKE_BINARY_DIR}/host-headers/nlohmann SYMBOLIC)
+  add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+  target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE
+                             ${CMAKE_BINARY_DIR}/host-headers)
+  # Windows headers' own definitions: Unicode APIs, no min/max macros, Windows 8 and later.
+  add_compile_definitions(UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0602)
+elseif(NOT VELKA_FUZZ)
   find_package(GTest REQUIRED)
 endif()
+
+# Our own code builds warning-free; third-party headers come in as system includes.
+add_compile_options(-Wall -Wextra -Werror)
 
 # Adds each listed folder that has a CMakeLists.txt.
 function(velka_add_subdirectories)

@@ -1,0 +1,129 @@
+// The Windows branches of the platform basics, run under Wine in CI.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/os/clock.h"
+#include "platform/os/env.h"
+#include "platform/os/file.h"
+#include "platform/os/process.h"
+#include "platform/os/thread.h"
+#include "platform/os/wide.h"
+
+namespace velka::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(WinEnv, UnsetEmptyTextAndNotUnicode) {
+  ASSERT_TRUE(unset_env_var("VELKA_TEST_VAR").ok());
+  EXPECT_EQ(get_env_var("VELKA_TEST_VAR").kind, EnvVar::Kind::unset);
+  ASSERT_TRUE(set_env_var("VELKA_TEST_VAR", "").ok());
+  EXPECT_EQ(get_env_var("VELKA_TEST_VAR").kind, EnvVar::Kind::text);
+  ASSERT_TRUE(set_env_var("VELKA_TEST_VAR", "\xD8\xA7\xD9\x86").ok());
+  EXPECT_EQ(get_env_var("VELKA_TEST_VAR").value, "\xD8\xA7\xD9\x86");
+  const wchar_t lone[] = {0xD800, L'x', 0};
+  ASSERT_TRUE(SetEnvironmentVariableW(L"VELKA_TEST_VAR", lone));
+  EXPECT_EQ(get_env_var("VELKA_TEST_VAR").kind, EnvVar::Kind::not_unicode);
+  ASSERT_TRUE(unset_env_var("VELKA_TEST_VAR").ok());
+}
+
+TEST(WinEnv, CommandLineAndPaths) {
+  auto args = command_line_args();
+  ASSERT_FALSE(args.empty());
+  EXPECT_NE(args[0].find("platform_os_win_test"), std::string::npos);
+  ASSERT_TRUE(executable_path().ok());
+  EXPECT_TRUE(fs::is_directory(temp_directory()));
+}
+
+TEST(WinFile, ExclusiveAppendInfoDelete) {
+  const fs::path dir = temp_directory() / L"velka-os-win-test";
+  fs::remove_all(dir);
+  ASSERT_TRUE(platform::create_directories(dir / L"a").ok());
+  const fs::path path = dir / L"a" / L"device.lock";
+
+  auto first = create_exclusive(path);
+  ASSERT_TRUE(first.ok());
+  ASSERT_TRUE(write_bytes(*first, "42\n").ok());
+  auto second = create_exclusive(path);
+  ASSERT_FALSE(second.ok());
+  EXPECT_TRUE(second.error().already_exists()) << second.error().text;
+  first->close();
+
+  EXPECT_FALSE(open_for_append(dir / L"missing").ok());
+  EXPECT_FALSE(fs::exists(dir / L"missing"));
+  {
+    auto append = open_for_append(path);
+    ASSERT_TRUE(append.ok());
+    ASSERT_TRUE(write_bytes(*append, "x").ok());
+  }
+  EXPECT_EQ(read_text_file(path).value(), "42\nx");
+  auto info = file_info(path);
+  ASSERT_TRUE(info.ok());
+  EXPECT_EQ(info->size, 4u);
+  const int64_t age = system_time_now() - info->last_write_ticks;
+  EXPECT_GE(age, 0);
+  EXPECT_LT(age, 600'000'000);
+
+  ASSERT_TRUE(delete_file(path).ok());
+  auto again = delete_file(path);
+  ASSERT_FALSE(again.ok());
+  EXPECT_TRUE(again.error().not_found());
+  EXPECT_NE(again.error().text.find("(os error 2)"), std::string::npos) << again.error().text;
+  fs::remove_all(dir);
+}
+
+TEST(WinProcess, ArgumentsSurviveQuoting) {
+  // cmd's echo would reinterpret; a child of our own reads its arguments back instead.
+  auto self = executable_path();
+  ASSERT_TRUE(self.ok());
+  const std::vector<std::string> args = {"--gtest_filter=WinProcess.Echo", "a b",
+                                         "quote\"inside", "trailing\\", "back\\\\\"slash", ""};
+  SetEnvironmentVariableW(L"VELKA_ECHO_ARGS", L"1");
+  auto out = run_and_capture(self->string(), args, {Stdio::inherit, Stdio::inherit,
+                                                    Stdio::inherit, true});
+  SetEnvironmentVariableW(L"VELKA_ECHO_ARGS", nullptr);
+  ASSERT_TRUE(out.ok()) << out.error().text;
+  std::string expected;
+  for (const auto& arg : args) expected += "[" + arg + "]";
+  EXPECT_NE(out->out.find(expected), std::string::npos) << out->out;
+}
+
+TEST(WinProcess, Echo) {
+  if (!get_env_var("VELKA_ECHO_ARGS").is_set()) GTEST_SKIP();
+  std::string line;
+  auto args = command_line_args();
+  for (size_t i = 1; i < args.size(); ++i) line += "[" + args[i] + "]";
+  write_stdout_line(line);
+}
+
+TEST(WinProcess, MissingProgramAndExitCode) {
+  auto missing = run_and_wait("velka-no-such-program", {});
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().code, ERROR_FILE_NOT_FOUND);
+  auto status = run_and_wait("cmd", {"/c", "exit 3"}, {Stdio::discard, Stdio::discard,
+                                                       Stdio::discard, true});
+  ASSERT_TRUE(status.ok()) << status.error().text;
+  EXPECT_EQ(status->code, 3);
+}
+
+TEST(WinThread, StackSizeAndJoin) {
+  bool ran = false;
+  auto thread = start_thread([&] { ran = true; }, {"velka-context", 8u << 20});
+  ASSERT_TRUE(thread.ok());
+  ASSERT_TRUE(join_thread(*thread).ok());
+  EXPECT_TRUE(ran);
+}
+
+TEST(WinText, Utf16RoundTrip) {
+  const std::string text = "a\xD8\xA7\xF0\x9F\x98\x80";
+  EXPECT_EQ(from_wide(to_wide(text)), text);
+  const wchar_t lone[] = {L'a', 0xDC00};
+  EXPECT_FALSE(is_valid_utf16(std::wstring_view(lone, 2)));
+  EXPECT_EQ(from_wide(std::wstring_view(lone, 2)), "a\xEF\xBF\xBD");
+}
+
+}  // namespace
+}  // namespace velka::platform
