@@ -21,8 +21,18 @@ run_suite() {  # name, build dir, ninja target, ctest label (empty for all), cma
   echo "== $name: tests"
   local select=()
   [ -n "$label" ] && select=(-L "$label")
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs" "${select[@]}" || status=1
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" "${select[@]}" 2>&1 | tee "$dir.ctest.log"
+  [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+  # "100% tests passed, 0 tests failed out of 12"
+  local line
+  line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$dir.ctest.log" | tail -1)
+  if [[ $line =~ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+) ]]; then
+    failed_total=$((failed_total + BASH_REMATCH[1]))
+    passed_total=$((passed_total + BASH_REMATCH[2] - BASH_REMATCH[1]))
+  fi
 }
+passed_total=0
+failed_total=0
 
 run_suite "normal build" build-ci all "" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 run_suite "sanitizer build" build-ci-asan all unit -DCMAKE_BUILD_TYPE=Debug -DVELKA_SANITIZE=ON \
@@ -32,4 +42,6 @@ CC=clang CXX=clang++ run_suite "fuzz build" build-ci-fuzz fuzz_all fuzz -DCMAKE_
 WINEPREFIX="$PWD/build-ci-win/wineprefix" WINEDEBUG=-all \
   run_suite "Windows cross build under Wine" build-ci-win all "" \
   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release
+echo
+echo "all suites: $passed_total passed, $failed_total failed"
 exit $status
