@@ -35,10 +35,10 @@ TEST(Env, SetRejectsNamesTheSystemCannotHold) {
 TEST(Env, CommandLineAndExecutable) {
   auto args = command_line_args();
   ASSERT_FALSE(args.empty());
-  EXPECT_NE(args[0].find("platform_os_test"), std::string::npos);
+  EXPECT_NE(args[0].find("platform_os_posix_test"), std::string::npos);
   auto exe = executable_path();
   ASSERT_TRUE(exe.ok());
-  EXPECT_EQ(exe->filename(), "platform_os_test");
+  EXPECT_EQ(exe->filename(), "platform_os_posix_test");
 }
 
 TEST(Env, TempDirectoryFollowsTmpdir) {
