@@ -1,0 +1,138 @@
+#include "src/main/window_commands/window_commands.h"
+
+#include <algorithm>
+
+#include "platform/url/url.h"
+#include "platform/webview/command_arg.h"
+#include "scripts/bridge_script.h"
+#include "src/main/panel_url.h"
+#include "src/main/script_literal.h"
+#include "src/main/window_commands/window_commands_texts.h"
+
+namespace velka::shell {
+
+using platform::Error;
+using platform::Json;
+using platform::Result;
+
+namespace {
+
+constexpr size_t kMaxLabelLength = 48;
+
+Result<Json> answer_of(const Result<void>& outcome) {
+  if (!outcome) return Error::message(platform::error_text(outcome.error()));
+  return Json(nullptr);
+}
+
+}  // namespace
+
+platform::LogicalSize clamp_window_size(std::optional<double> width, std::optional<double> height,
+                                        const SizeLimits& limits) {
+  return {std::clamp(width.value_or(limits.default_width), limits.min_width, limits.max_width),
+          std::clamp(height.value_or(limits.default_height), limits.min_height, limits.max_height)};
+}
+
+std::string clean_window_label(const std::optional<std::string>& label) {
+  std::string kept;
+  if (label) {
+    for (char c : *label) {
+      const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '-' || c == '_';
+      if (!allowed) continue;
+      kept += c;
+      if (kept.size() == kMaxLabelLength) break;
+    }
+  }
+  return kept.empty() ? std::string(kDefaultWindowLabel) : kept;
+}
+
+Result<Json> window_ctl(const platform::ShellWindow& window, std::string_view op,
+                        std::optional<double> width, std::optional<double> height) {
+  if (op == "size") {
+    (void)window.set_fullscreen(false);
+    (void)window.unmaximize();
+    auto resized = window.set_size(clamp_window_size(width, height, kWindowCtlSize));
+    if (!resized) return answer_of(resized);
+    (void)window.center();
+    return Json(nullptr);
+  }
+  if (op == "close") return answer_of(window.close());
+  if (op == "front") {
+    (void)window.show();
+    return answer_of(window.set_focus());
+  }
+  if (op == "framed") return answer_of(window.set_decorations(true));
+  if (op == "frameless") return answer_of(window.set_decorations(false));
+  if (op == "maximize") return answer_of(window.maximize());
+  if (op == "fullscreen") return answer_of(window.set_fullscreen(true));
+  return Error::message(std::string(kUnknownOp));
+}
+
+Result<Json> open_window(const platform::ShellApp& app, std::string_view url,
+                         std::optional<double> width, std::optional<double> height,
+                         const std::optional<std::string>& label,
+                         const std::optional<std::string>& title) {
+  auto panel = platform::url_parse(PANEL_URL);
+  if (!panel) return Error::message(std::string(kOpenNoPanelAddress));
+  auto target = platform::url_parse(url);
+  if (!target) return Error::message(std::string(kOpenBadAddress));
+  const auto host = platform::url_host(*target);
+  if (platform::url_scheme(*target) != "https" || !host || *host != platform::url_host(*panel)) {
+    return Error::message(std::string(kOpenForeignHost));
+  }
+
+  const std::string window_label = clean_window_label(label);
+  if (auto existing = app.find_window(window_label)) {
+    (void)existing->show();
+    (void)existing->set_focus();
+    return Json(nullptr);
+  }
+
+  platform::WindowOptions options;
+  options.label = window_label;
+  options.url = platform::WindowUrl::external(platform::url_string(*target));
+  options.title = title ? *title : std::string(kDefaultWindowTitle);
+  options.inner_size = clamp_window_size(width, height, kOpenWindowSize);
+  options.focused = true;
+  options.init_scripts.push_back(
+      "window.__VQ_PANEL_URL=" + script_string_literal(platform::url_string(*panel)) + ";\n" +
+      std::string(scripts::BRIDGE_SCRIPT));
+  auto created = app.create_window(std::move(options));
+  if (!created) return Error::message(platform::error_text(created.error()));
+  (void)created->set_focus();
+  return Json(nullptr);
+}
+
+void velka_window_ctl_task(platform::CommandCall call) {
+  auto answer = [&]() -> Result<Json> {
+    auto window = platform::calling_window(call);
+    if (!window) return window.error();
+    auto op = platform::command_arg(call, "op");
+    if (!op) return op.error();
+    auto width = platform::command_arg_optional_number(call, "width");
+    if (!width) return width.error();
+    auto height = platform::command_arg_optional_number(call, "height");
+    if (!height) return height.error();
+    return window_ctl(*window, *op, *width, *height);
+  }();
+  call.responder.respond(std::move(answer));
+}
+
+void velka_open_window_task(platform::CommandCall call) {
+  auto answer = [&]() -> Result<Json> {
+    auto url = platform::command_arg(call, "url");
+    if (!url) return url.error();
+    auto width = platform::command_arg_optional_number(call, "width");
+    if (!width) return width.error();
+    auto height = platform::command_arg_optional_number(call, "height");
+    if (!height) return height.error();
+    auto label = platform::command_arg_optional_string(call, "label");
+    if (!label) return label.error();
+    auto title = platform::command_arg_optional_string(call, "title");
+    if (!title) return title.error();
+    return open_window(call.app, *url, *width, *height, *label, *title);
+  }();
+  call.responder.respond(std::move(answer));
+}
+
+}  // namespace velka::shell
