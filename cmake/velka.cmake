@@ -35,8 +35,9 @@ endif()
 # Our own code builds warning-free; third-party headers come in as system includes.
 add_compile_options(-Wall -Wextra -Werror)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  # GCC 12 warns falsely about std::string copies at -O2 (its bug 105329); the warning is noise.
-  add_compile_options(-Wno-restrict)
+  # GCC 12 warns falsely about std::string copies at -O2 (its bug 105329) and about values held
+  # in std::variant (bug 105593); both warnings are noise there.
+  add_compile_options(-Wno-restrict -Wno-maybe-uninitialized)
 endif()
 
 # Adds each listed folder that has a CMakeLists.txt.
