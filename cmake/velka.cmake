@@ -49,14 +49,14 @@ function(velka_add_subdirectories)
   endforeach()
 endfunction()
 
-# velka_test(NAME SOURCES ... LIBS ... [LABELS ...])
+# velka_test(NAME SOURCES ... LIBS ... [LABELS ...] [DEFINITIONS ...])
 # One GoogleTest binary, one CTest entry. Every test carries the label "unit" unless LABELS says
 # otherwise; the sanitizer build runs the "unit" ones.
 function(velka_test name)
   if(VELKA_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;DEFINITIONS" ${ARGN})
   if(NOT T_LABELS)
     set(T_LABELS unit)
   endif()
@@ -65,9 +65,10 @@ function(velka_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE ${T_DEFINITIONS})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "VELKA_TESTDATA=${PROJECT_SOURCE_DIR}/../shared/testdata;VELKA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    ENVIRONMENT "VELKA_TESTDATA=${PROJECT_SOURCE_DIR}/tests/data;VELKA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
 # velka_fuzz(NAME SOURCES ... LIBS ... [SECONDS n])
