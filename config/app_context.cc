@@ -1,0 +1,45 @@
+#include "config/app_context.h"
+
+#include <utility>
+
+#include "config/framework_commands.h"
+#include "config/shell_permissions.h"
+#include "platform/webview/webview.h"
+
+namespace velka::config {
+
+ShellConfig shell_config() {
+  ShellConfig config;
+  config.product_name = "Velka-inventory";
+  config.version = "1.0.0";
+  config.identifier = VELKA_IDENTIFIER;
+  config.frontend_dir = "../dist-stub";
+  config.bundle_icons = {"desktop-icons/32x32.png", "desktop-icons/128x128.png",
+                         "desktop-icons/128x128@2x.png", "desktop-icons/icon.png",
+                         "desktop-icons/icon.ico"};
+  config.expose_global_api = true;
+  return config;
+}
+
+PackageInfo shell_package_info(const SemVer& version) {
+  return PackageInfo{"Velka-inventory", version, "Velka", "Velka desktop standalone — inventory",
+                     "velka_inventory"};
+}
+
+platform::Result<AppContext> build_app_context(EmbeddedAssets assets) {
+  ShellConfig config = shell_config();
+  auto version = parse_semver(config.version);
+  if (!version) return version.error();
+  auto authority = build_command_authority(framework_command_groups());
+  if (!authority) return authority.error();
+  std::vector<std::string> scripts;
+  if (config.expose_global_api) scripts.push_back(platform::global_api_script());
+  return AppContext{std::move(config),
+                    std::move(assets),
+                    window_icon(),
+                    shell_package_info(*version),
+                    std::move(authority.value()),
+                    std::move(scripts)};
+}
+
+}  // namespace velka::config

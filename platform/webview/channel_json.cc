@@ -1,0 +1,424 @@
+#include "platform/webview/channel_json.h"
+
+#include <charconv>
+#include <cstring>
+
+namespace velka::platform::webview_detail {
+namespace {
+
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighs = 0x8080808080808080ull;
+
+// Whether any byte of `w` is below 0x20, is '"' or '\\', or has its high bit set: the bytes a
+// string run stops at.
+inline bool word_needs_care(uint64_t w) {
+  uint64_t below_space = (w - kOnes * 0x20) & ~w;
+  uint64_t x = w ^ (kOnes * '"');
+  uint64_t quote = (x - kOnes) & ~x;
+  uint64_t y = w ^ (kOnes * '\\');
+  uint64_t backslash = (y - kOnes) & ~y;
+  return ((below_space | quote | backslash) & kHighs) != 0 || (w & kHighs) != 0;
+}
+
+void append_utf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+// Length of the well-formed UTF-8 sequence at p (first byte >= 0x80), or 0.
+size_t utf8_sequence_length(const unsigned char* p, const unsigned char* end) {
+  unsigned char b = p[0];
+  size_t len;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (b >= 0xC2 && b <= 0xDF) {
+    len = 2;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    len = 3;
+    if (b == 0xE0) lo = 0xA0;
+    if (b == 0xED) hi = 0x9F;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    len = 4;
+    if (b == 0xF0) lo = 0x90;
+    if (b == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  if (static_cast<size_t>(end - p) < len) return 0;
+  if (p[1] < lo || p[1] > hi) return 0;
+  for (size_t i = 2; i < len; ++i) {
+    if (p[i] < 0x80 || p[i] > 0xBF) return 0;
+  }
+  return len;
+}
+
+class Reader {
+ public:
+  Reader(std::string_view text, int max_depth)
+      : p_(reinterpret_cast<const unsigned char*>(text.data())),
+        end_(p_ + text.size()),
+        max_depth_(max_depth) {}
+
+  Result<Json> read_document() {
+    Json value;
+    skip_space();
+    if (!read_value(value, 0)) return failure();
+    skip_space();
+    if (p_ != end_) {
+      fail("trailing characters");
+      return failure();
+    }
+    return value;
+  }
+
+  bool read_string_value(std::string& out) { return read_string(out); }
+  bool read_u64(uint64_t& out) {
+    const char* b = reinterpret_cast<const char*>(p_);
+    auto [ptr, ec] = std::from_chars(b, reinterpret_cast<const char*>(end_), out);
+    if (ec != std::errc() || ptr == b) return false;
+    p_ = reinterpret_cast<const unsigned char*>(ptr);
+    return true;
+  }
+  bool expect(char c) {
+    skip_space();
+    if (p_ == end_ || *p_ != static_cast<unsigned char>(c)) return false;
+    ++p_;
+    skip_space();
+    return true;
+  }
+  const unsigned char* position() const { return p_; }
+  bool at(char c) const { return p_ != end_ && *p_ == static_cast<unsigned char>(c); }
+
+ private:
+  Error failure() const { return Error::message(error_); }
+  bool fail(const char* what) {
+    if (error_.empty()) error_ = what;
+    return false;
+  }
+
+  void skip_space() {
+    while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+  }
+
+  bool read_value(Json& out, int depth) {
+    if (p_ == end_) return fail("unexpected end of input");
+    switch (*p_) {
+      case '{':
+        return read_object(out, depth + 1);
+      case '[':
+        return read_array(out, depth + 1);
+      case '"': {
+        std::string s;
+        if (!read_string(s)) return false;
+        out = Json(std::move(s));
+        return true;
+      }
+      case 't':
+        return read_literal("true", Json(true), out);
+      case 'f':
+        return read_literal("false", Json(false), out);
+      case 'n':
+        return read_literal("null", Json(nullptr), out);
+      default:
+        return read_number(out);
+    }
+  }
+
+  bool read_literal(std::string_view word, Json value, Json& out) {
+    if (static_cast<size_t>(end_ - p_) < word.size() ||
+        std::memcmp(p_, word.data(), word.size()) != 0) {
+      return fail("invalid literal");
+    }
+    p_ += word.size();
+    out = std::move(value);
+    return true;
+  }
+
+  bool read_object(Json& out, int depth) {
+    if (depth > max_depth_) return fail("recursion limit exceeded");
+    ++p_;
+    out = Json::object();
+    auto& object = out.get_ref<Json::object_t&>();
+    skip_space();
+    if (p_ != end_ && *p_ == '}') {
+      ++p_;
+      return true;
+    }
+    while (true) {
+      skip_space();
+      if (p_ == end_ || *p_ != '"') return fail("expected a key");
+      std::string key;
+      if (!read_string(key)) return false;
+      skip_space();
+      if (p_ == end_ || *p_ != ':') return fail("expected ':'");
+      ++p_;
+      skip_space();
+      Json value;
+      if (!read_value(value, depth)) return false;
+      object.insert_or_assign(std::move(key), std::move(value));
+      skip_space();
+      if (p_ == end_) return fail("unexpected end of input");
+      if (*p_ == ',') {
+        ++p_;
+        continue;
+      }
+      if (*p_ == '}') {
+        ++p_;
+        return true;
+      }
+      return fail("expected ',' or '}'");
+    }
+  }
+
+  bool read_array(Json& out, int depth) {
+    if (depth > max_depth_) return fail("recursion limit exceeded");
+    ++p_;
+    out = Json::array();
+    auto& array = out.get_ref<Json::array_t&>();
+    skip_space();
+    if (p_ != end_ && *p_ == ']') {
+      ++p_;
+      return true;
+    }
+    while (true) {
+      skip_space();
+      Json value;
+      if (!read_value(value, depth)) return false;
+      array.push_back(std::move(value));
+      skip_space();
+      if (p_ == end_) return fail("unexpected end of input");
+      if (*p_ == ',') {
+        ++p_;
+        continue;
+      }
+      if (*p_ == ']') {
+        ++p_;
+        return true;
+      }
+      return fail("expected ',' or ']'");
+    }
+  }
+
+  bool read_number(Json& out) {
+    const unsigned char* start = p_;
+    bool negative = false;
+    if (p_ != end_ && *p_ == '-') {
+      negative = true;
+      ++p_;
+    }
+    if (p_ == end_ || *p_ < '0' || *p_ > '9') return fail("invalid number");
+    if (*p_ == '0') {
+      ++p_;
+    } else {
+      while (p_ != end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+    }
+    bool integer = true;
+    if (p_ != end_ && *p_ == '.') {
+      integer = false;
+      ++p_;
+      if (p_ == end_ || *p_ < '0' || *p_ > '9') return fail("invalid number");
+      while (p_ != end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+    }
+    if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
+      integer = false;
+      ++p_;
+      if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+      if (p_ == end_ || *p_ < '0' || *p_ > '9') return fail("invalid number");
+      while (p_ != end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+    }
+    const char* b = reinterpret_cast<const char*>(start);
+    const char* e = reinterpret_cast<const char*>(p_);
+    if (integer) {
+      if (negative) {
+        int64_t v = 0;
+        auto r = std::from_chars(b, e, v);
+        if (r.ec == std::errc() && r.ptr == e) {
+          out = Json(v);
+          return true;
+        }
+      } else {
+        uint64_t v = 0;
+        auto r = std::from_chars(b, e, v);
+        if (r.ec == std::errc() && r.ptr == e) {
+          out = Json(v);
+          return true;
+        }
+      }
+    }
+    double d = 0;
+    auto r = std::from_chars(b, e, d);
+    if (r.ptr != e) return fail("invalid number");
+    // Out of range: the engine never writes one; keep the reader total anyway.
+    if (r.ec == std::errc::result_out_of_range) return fail("number out of range");
+    out = Json(d);
+    return true;
+  }
+
+  bool read_hex4(uint32_t& out) {
+    if (end_ - p_ < 4) return fail("invalid escape");
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) {
+      unsigned char c = p_[i];
+      v <<= 4;
+      if (c >= '0' && c <= '9') {
+        v |= c - '0';
+      } else if (c >= 'a' && c <= 'f') {
+        v |= c - 'a' + 10;
+      } else if (c >= 'A' && c <= 'F') {
+        v |= c - 'A' + 10;
+      } else {
+        return fail("invalid escape");
+      }
+    }
+    p_ += 4;
+    out = v;
+    return true;
+  }
+
+  bool read_escape(std::string& out) {
+    ++p_;  // the backslash
+    if (p_ == end_) return fail("invalid escape");
+    unsigned char c = *p_++;
+    switch (c) {
+      case '"': out.push_back('"'); return true;
+      case '\\': out.push_back('\\'); return true;
+      case '/': out.push_back('/'); return true;
+      case 'b': out.push_back('\b'); return true;
+      case 'f': out.push_back('\f'); return true;
+      case 'n': out.push_back('\n'); return true;
+      case 'r': out.push_back('\r'); return true;
+      case 't': out.push_back('\t'); return true;
+      case 'u': break;
+      default: return fail("invalid escape");
+    }
+    uint32_t unit = 0;
+    if (!read_hex4(unit)) return false;
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      // A high surrogate counts only with a low one right after it.
+      if (end_ - p_ >= 6 && p_[0] == '\\' && p_[1] == 'u') {
+        const unsigned char* save = p_;
+        p_ += 2;
+        uint32_t low = 0;
+        if (!read_hex4(low)) return false;
+        if (low >= 0xDC00 && low <= 0xDFFF) {
+          append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+          return true;
+        }
+        p_ = save;
+      }
+      append_utf8(out, 0xFFFD);
+      return true;
+    }
+    if (unit >= 0xDC00 && unit <= 0xDFFF) {
+      append_utf8(out, 0xFFFD);
+      return true;
+    }
+    append_utf8(out, unit);
+    return true;
+  }
+
+  bool read_string(std::string& out) {
+    ++p_;  // the opening quote
+    while (true) {
+      const unsigned char* run = p_;
+      while (end_ - p_ >= 8) {
+        uint64_t w;
+        std::memcpy(&w, p_, 8);
+        if (word_needs_care(w)) break;
+        p_ += 8;
+      }
+      while (p_ != end_ && *p_ >= 0x20 && *p_ < 0x80 && *p_ != '"' && *p_ != '\\') ++p_;
+      out.append(reinterpret_cast<const char*>(run), static_cast<size_t>(p_ - run));
+      if (p_ == end_) return fail("unterminated string");
+      unsigned char c = *p_;
+      if (c == '"') {
+        ++p_;
+        return true;
+      }
+      if (c == '\\') {
+        if (!read_escape(out)) return false;
+        continue;
+      }
+      if (c < 0x20) return fail("control character in string");
+      size_t len = utf8_sequence_length(p_, end_);
+      if (len == 0) return fail("invalid UTF-8 in string");
+      out.append(reinterpret_cast<const char*>(p_), len);
+      p_ += len;
+    }
+  }
+
+  const unsigned char* p_;
+  const unsigned char* end_;
+  int max_depth_;
+  std::string error_;
+};
+
+}  // namespace
+
+Result<Json> read_json(std::string_view text, int max_depth) {
+  return Reader(text, max_depth).read_document();
+}
+
+std::optional<CallEnvelope> read_envelope(std::string_view text) {
+  // Exactly as JSON.stringify writes it: no white space.
+  if (text.size() < 2 || text.front() != '[' || text.back() != ']') return std::nullopt;
+  std::string_view inner = text.substr(1, text.size() - 2);
+  Reader reader(inner, 2);
+  CallEnvelope envelope;
+  if (!reader.read_u64(envelope.id)) return std::nullopt;
+  if (!reader.expect(',')) return std::nullopt;
+  if (!reader.at('"')) return std::nullopt;
+  if (!reader.read_string_value(envelope.name)) return std::nullopt;
+  if (!reader.expect(',')) return std::nullopt;
+  uint64_t kind = 0;
+  if (!reader.read_u64(kind) || kind > 2 || !reader.expect(',')) return std::nullopt;
+  envelope.kind = static_cast<CallEnvelope::Kind>(kind);
+  if (envelope.kind == CallEnvelope::Kind::json_with_parts) {
+    if (!reader.expect('[')) return std::nullopt;
+    while (!reader.at(']')) {
+      if (!envelope.part_keys.empty() && !reader.expect(',')) return std::nullopt;
+      std::string key;
+      if (!reader.at('"') || !reader.read_string_value(key)) return std::nullopt;
+      envelope.part_keys.push_back(std::move(key));
+    }
+    if (!reader.expect(']') || !reader.expect(',')) return std::nullopt;
+    if (envelope.part_keys.empty()) return std::nullopt;
+  }
+  size_t offset = static_cast<size_t>(reinterpret_cast<const char*>(reader.position()) -
+                                      inner.data());
+  envelope.args_text = inner.substr(offset);
+  return envelope;
+}
+
+Result<std::string> bytes_from_latin1(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if ((c == 0xC2 || c == 0xC3) && i + 1 < text.size()) {
+      unsigned char d = static_cast<unsigned char>(text[i + 1]);
+      if (d < 0x80 || d > 0xBF) return Error::message("not a byte string");
+      out.push_back(static_cast<char>(((c & 0x03) << 6) | (d & 0x3F)));
+      ++i;
+    } else {
+      return Error::message("not a byte string");
+    }
+  }
+  return out;
+}
+
+}  // namespace velka::platform::webview_detail

@@ -1,0 +1,102 @@
+#include "src/main/installer_language.h"
+
+#include <limits>
+
+#include "platform/os/text.h"
+
+namespace velka::shell {
+namespace {
+
+constexpr std::string_view kRegistryRoot = "HKCU\\Software\\";
+constexpr std::string_view kValueName = "Installer Language";
+
+// Decodes one code point of well-formed UTF-8 at `i` and advances past it.
+char32_t decode(std::string_view s, size_t& i) {
+  const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char lead = b(i);
+  if (lead < 0x80) return s[i++];
+  const int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
+  char32_t c = lead & (0x3F >> extra);
+  for (int k = 1; k <= extra; ++k) c = (c << 6) | (b(i + k) & 0x3F);
+  i += static_cast<size_t>(extra) + 1;
+  return c;
+}
+
+std::optional<uint32_t> parse_u32(std::string_view piece) {
+  if (piece.starts_with('+')) piece.remove_prefix(1);
+  if (piece.empty()) return std::nullopt;
+  uint64_t value = 0;
+  for (char c : piece) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+    if (value > std::numeric_limits<uint32_t>::max()) return std::nullopt;
+  }
+  return static_cast<uint32_t>(value);
+}
+
+}  // namespace
+
+platform::Result<platform::CapturedOutput> run_reg(const std::string& program,
+                                                   const std::vector<std::string>& args) {
+  platform::ProcessOptions options;
+  options.no_window = true;
+  return platform::run_and_capture(program, args, options);
+}
+
+std::vector<std::string> installer_key_names(const config::ShellConfig& config) {
+  std::vector<std::string> names;
+  if (config.publisher) names.push_back(*config.publisher);
+  const std::string& id = config.identifier;
+  if (const size_t first = id.find('.'); first != std::string::npos) {
+    const size_t second = id.find('.', first + 1);
+    names.push_back(
+        id.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1));
+  }
+  return names;
+}
+
+std::optional<uint32_t> parse_installer_value(std::string_view output) {
+  const std::string text = platform::utf8_lossy(output);
+  std::string_view last;
+  size_t piece_start = 0;
+  for (size_t i = 0; i < text.size();) {
+    const size_t at = i;
+    if (platform::is_unicode_white_space(decode(text, i))) {
+      if (at > piece_start) last = std::string_view(text).substr(piece_start, at - piece_start);
+      piece_start = i;
+    }
+  }
+  if (text.size() > piece_start) last = std::string_view(text).substr(piece_start);
+  if (last.empty()) return std::nullopt;
+  return parse_u32(last);
+}
+
+std::optional<std::string> installer_language_code(uint32_t value) {
+  switch (value & 0x3FF) {
+    case 0x29:
+      return "fa";
+    case 0x09:
+      return "en";
+    case 0x01:
+      return "ar";
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<std::string> installer_language(const config::ShellConfig& config,
+                                              const CaptureRunner& run) {
+  const std::string product = config.product_name.value_or("");
+  for (const auto& name : installer_key_names(config)) {
+    const std::string key = std::string(kRegistryRoot) + name + "\\" + product;
+    auto output = run("reg", {"query", key, "/v", std::string(kValueName)});
+    if (!output) continue;  // `reg` missing (every system but Windows) or not waited for
+    const auto value = parse_installer_value(output->out);
+    if (!value) continue;
+    // A number ends the lookup, whatever its language.
+    return installer_language_code(*value);
+  }
+  return std::nullopt;
+}
+
+}  // namespace velka::shell

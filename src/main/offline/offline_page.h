@@ -1,0 +1,39 @@
+// The offline page of the main window: when the remote page cannot be loaded, the webview shows
+// this page of the shell's own instead of the engine's error page, and it retries the start
+// address every 10 seconds.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/webview/webview.h"
+
+namespace velka::offline {
+
+// Whether the main window gets the offline page at all: only for a remote start address (one
+// whose first four bytes are exactly "http").
+bool offline_page_applies(std::string_view start_address);
+
+// Whether a failed main-frame load shows the offline page. Not for a load replaced by another
+// one, nor for a load the engine's policy ended (a download, an address it cannot show, such as
+// mailto:): the page shown before stays, as in a browser.
+bool shows_offline_page(const platform::LoadFailure& failure);
+
+// "کدِ خطا · error " and the number in decimal.
+std::string offline_status_line(int code);
+// For HTML text: & < > and the double quote as entities; the apostrophe stays.
+std::string escape_html_text(std::string_view text);
+// A script string literal, quotes included, whose value is exactly `value` and that can end
+// neither the string nor the script element it stands in.
+std::string retry_script_literal(std::string_view value);
+// The template filled with the title, the status line of `code` and the retry of the start
+// address.
+std::string offline_page_html(std::string_view title, int code, std::string_view start_address);
+
+// Suppresses the engine's own error page on every failed main-frame load of `webview` and shows
+// the offline page for those that shows_offline_page accepts. Main thread (run it through
+// with_native_webview); the handler stays for the webview's life.
+void install_offline_page(platform::NativeWebview webview, std::string title,
+                          std::string start_address);
+
+}  // namespace velka::offline

@@ -1,0 +1,26 @@
+// The start address: the panel address, or an https address on the panel host given as the first
+// command-line argument.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velka::shell {
+
+// `args` is the whole command line, argument 0 (the program) included. Only argument 1 is looked
+// at; an accepted one is kept exactly as typed, a rejected one is dropped without a word.
+std::string choose_start_address(const std::vector<std::string>& args);
+
+enum class PanelHostVerdict { kAccepted, kNoPanelAddress, kBadAddress, kForeignHost };
+
+struct PanelHostCheck {
+  PanelHostVerdict verdict = PanelHostVerdict::kBadAddress;
+  std::string normalised;  // the parser's text of the address, when accepted
+};
+
+// Whether `address` parses as an https URL whose host is the panel host. Port, user information,
+// path, query and fragment are not compared.
+PanelHostCheck check_panel_host_address(std::string_view address);
+
+}  // namespace velka::shell

@@ -1,0 +1,40 @@
+// The installer's publisher and the check that an installer carries the publisher's signature.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "platform/os/result.h"
+#include "src/main/updater/installer_name.h"
+
+namespace velka::updater {
+
+// The publisher key. The shipped shell uses the values compiled in (build settings
+// VELKA_INSTALLER_SIGNER_FPR and VELKA_INSTALLER_SIGNER_KEY); nothing at run time can swap them.
+struct InstallerSigner {
+  std::string
+      fingerprint;         // OpenPGP fingerprint, hex; empty: no publisher, every installer refused
+  std::string public_key;  // the publisher's public key as a binary OpenPGP keyring
+  std::filesystem::path gpgv = "/usr/bin/gpgv";  // the verifier apt uses, by absolute path
+};
+
+const InstallerSigner& compiled_in_signer();
+
+// Upper-case hex without spaces, or empty when `fingerprint` is not 40 or 64 hex digits (spaces
+// and a leading "0x" are allowed).
+std::string normalize_fingerprint(std::string_view fingerprint);
+
+// Judges the --status-fd output of gpgv: success only for exit code 0 with exactly one good and
+// valid signature whose key (or whose primary key, for a signing subkey) has `fingerprint`
+// (normalized), and no bad, expired or revoked one beside it.
+bool gpgv_status_accepts(int exit_code, std::string_view status, std::string_view fingerprint);
+
+// Checks that `installer`, of `kind`, is signed by `signer`. Work files go to a private folder
+// under `work_parent`, removed afterwards. Failures answer one of the "installer signature
+// refused" texts.
+platform::Result<void> verify_installer(const std::filesystem::path& installer, InstallerKind kind,
+                                        const InstallerSigner& signer,
+                                        const std::filesystem::path& work_parent);
+
+}  // namespace velka::updater

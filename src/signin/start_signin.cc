@@ -1,0 +1,106 @@
+#include "src/signin/start_signin.h"
+
+#include <utility>
+
+#include "shared-signin/src/device_lock.h"
+#include "shared-signin/src/net/session_url.h"
+#include "shared-signin/src/net/signin_client.h"
+#include "shared-signin/src/record_dir.h"
+#include "shared-signin/src/record_store.h"
+#include "shared-signin/src/shared_record.h"
+#include "shared-signin/src/signed_out_marker.h"
+#include "shared-signin/src/signin_context.h"
+#include "shared-signin/src/url/safe_next_path.h"
+#include "shared-signin/src/vault_entry.h"
+#include "src/signin/last_seen_signed_out.h"
+#include "src/signin/signin_enabled.h"
+#include "src/signin/signin_log.h"
+#include "src/signin/signin_texts.h"
+
+namespace velka::signin {
+
+namespace {
+
+// A failed refresh or ticket request: a refusal also ends the stored record, since the platform
+// will not take its token again.
+OwnSignInReason refused_or_offline(const SignInContext& context, NetError error) {
+  if (error != NetError::Unauthorized) return OwnSignInReason::Offline;
+  (void)delete_vault_entry(context.vault);
+  return OwnSignInReason::Refused;
+}
+
+// The steps under the device lock: read, refresh, store the rotated record, ask for a ticket.
+Expected<std::string, OwnSignInReason> hand_off_under_lock(const SignInContext& context,
+                                                           const std::string& start_address) {
+  auto stored = load_shared_record(context);
+  if (!stored) return unexpected(OwnSignInReason::NoVault);
+  if (!stored.value()) return unexpected(OwnSignInReason::NoRecord);
+  const SharedRecord& record = *stored.value();
+
+  auto refreshed = refresh_session(context.http, record.refresh_token());
+  if (!refreshed) return unexpected(refused_or_offline(context, refreshed.error()));
+
+  // The user stays; the refresh token is the new one.
+  auto rotated = SharedRecord::create(record.user_id(), refreshed->refresh_token);
+  if (!rotated) return unexpected(OwnSignInReason::NoVault);
+  if (!write_vault_entry(context.vault, rotated->to_json())) {
+    return unexpected(OwnSignInReason::NoVault);
+  }
+
+  // The access token serves this one request and is dropped with `refreshed`.
+  auto ticket = mint_ticket(context.http, refreshed->token);
+  if (!ticket) return unexpected(refused_or_offline(context, ticket.error()));
+  return session_url(ticket.value(), safe_next_path(start_address));
+}
+
+void log_outcome(const Expected<std::string, OwnSignInReason>& outcome) {
+  if (outcome) {
+    log_signin(kLogStartHandOff);
+    return;
+  }
+  std::string message(kLogStartOwnSignIn);
+  message += own_signin_reason_word(outcome.error());
+  message += ')';
+  log_signin(message);
+}
+
+}  // namespace
+
+std::string_view own_signin_reason_word(OwnSignInReason reason) {
+  switch (reason) {
+    case OwnSignInReason::NoRecord:
+      return kReasonNoRecord;
+    case OwnSignInReason::Refused:
+      return kReasonRefused;
+    case OwnSignInReason::Offline:
+      return kReasonOffline;
+    case OwnSignInReason::Busy:
+      return kReasonBusy;
+    case OwnSignInReason::NoVault:
+      return kReasonNoVault;
+  }
+  return kReasonNoRecord;
+}
+
+std::optional<std::string> start_signin(const std::string& start_address) {
+  if (!shared_signin_enabled()) {
+    log_signin(kLogStartOff);
+    return std::nullopt;
+  }
+  Expected<std::string, OwnSignInReason> outcome = unexpected(OwnSignInReason::Busy);
+  {
+    SignInContext context = make_signin_context(record_dir());
+    // Before the lock: a sign-out made in another shell before this start is not a new one.
+    last_seen_signed_out_at.store(read_signed_out_at(context.record_dir));
+    auto lock = acquire_device_lock(context.record_dir, context.lock_wait);
+    if (lock) {
+      outcome = hand_off_under_lock(context, start_address);
+      lock->release();
+    }
+  }
+  log_outcome(outcome);
+  if (!outcome) return std::nullopt;
+  return std::move(outcome).value();
+}
+
+}  // namespace velka::signin
