@@ -35,6 +35,8 @@ struct Figures {
   double start_ms = 0;
   double rss_ui_mib = 0;
   double rss_total_mib = 0;
+  double small_phase_ui_mib = 0;
+  double small_phase_total_mib = 0;
   double small_us = 0;
   double large_per_s = 0;
   bool ok = false;
@@ -89,6 +91,12 @@ Figures run_once(const std::string& program, const std::string& url) {
     } else if (key == "rss_total_kib") {
       words >> figures.rss_total_mib;
       figures.rss_total_mib /= 1024;
+    } else if (key == "small_phase_rss_ui_kib") {
+      words >> figures.small_phase_ui_mib;
+      figures.small_phase_ui_mib /= 1024;
+    } else if (key == "small_phase_rss_total_kib") {
+      words >> figures.small_phase_total_mib;
+      figures.small_phase_total_mib /= 1024;
     } else if (key == "small_median_us") {
       words >> figures.small_us;
       ++seen;
@@ -149,7 +157,11 @@ int main(int argc, char** argv) {
   } rows[] = {
       {"cold start to load (ms)", [](const Figures& f) { return f.start_ms; }, "<= 1.05"},
       {"peak RSS, UI process (MiB)", [](const Figures& f) { return f.rss_ui_mib; }, "<= 1.05"},
-      {"peak RSS, all processes (MiB)", [](const Figures& f) { return f.rss_total_mib; }, "<= 1.05"},
+      {"peak RSS, all processes (MiB)", [](const Figures& f) { return f.rss_total_mib; },
+       "<= 1.05"},
+      {"  before the 1 MiB calls, UI", [](const Figures& f) { return f.small_phase_ui_mib; }, ""},
+      {"  before the 1 MiB calls, all", [](const Figures& f) { return f.small_phase_total_mib; },
+       ""},
       {"small command round trip (us)", [](const Figures& f) { return f.small_us; }, "<= 1.1"},
       {"1 MiB string argument (calls/s)", [](const Figures& f) { return f.large_per_s; }, ">= 0.9"},
   };

@@ -27,7 +27,8 @@ const std::string& chunk() {
 constexpr char kSmall[] = R"({"lang":"fa-IR","rate":1,"text":"سلام، این یک آزمایش است"})";
 
 void BM_ChannelReader_1MiB(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(velka::platform::webview_detail::read_json(chunk()));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(velka::platform::webview_detail::read_json(chunk()));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * chunk().size()));
 }
 BENCHMARK(BM_ChannelReader_1MiB);

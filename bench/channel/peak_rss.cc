@@ -33,7 +33,7 @@ ProcInfo read_status(const std::string& pid) {
 
 }  // namespace
 
-void print_peak_rss() {
+void print_peak_rss(const char* prefix) {
   std::map<long, ProcInfo> all;
   if (DIR* proc = opendir("/proc")) {
     while (dirent* entry = readdir(proc)) {
@@ -55,7 +55,7 @@ void print_peak_rss() {
       }
     }
   }
-  std::printf("rss_ui_kib %ld\nrss_total_kib %ld\n", ui, total);
+  std::printf("%srss_ui_kib %ld\n%srss_total_kib %ld\n", prefix, ui, prefix, total);
 }
 
 void print_round_trip(const std::vector<long long>& arrivals) {

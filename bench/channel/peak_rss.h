@@ -7,8 +7,9 @@
 
 namespace velka::bench {
 
-// Prints "rss_ui_kib N" (this process) and "rss_total_kib N" (with its descendants).
-void print_peak_rss();
+// Prints "<prefix>rss_ui_kib N" (this process) and "<prefix>rss_total_kib N" (with its
+// descendants).
+void print_peak_rss(const char* prefix = "");
 // `arrivals` are CLOCK_MONOTONIC nanoseconds of sequential calls, the first 200 a warm-up;
 // prints "small_median_us X": the median gap, one whole round trip each.
 void print_round_trip(const std::vector<long long>& arrivals);

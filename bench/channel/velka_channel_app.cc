@@ -33,6 +33,9 @@ int main(int argc, char** argv) {
       pings.push_back(now_ns());
       call.responder.respond(Json(nullptr));
     } else if (call.name == "chunk") {
+      static bool first = true;
+      if (first) velka::bench::print_peak_rss("small_phase_");
+      first = false;
       auto data = command_arg_view(call, "data");
       if (!data) {
         call.responder.reject(data.error().text);

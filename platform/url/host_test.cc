@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/url/idna.h"
+#include "platform/url/idna_uts46.h"
 #include "platform/url/url_errors.h"
 
 namespace velka::platform {
@@ -72,6 +73,7 @@ TEST(Ipv6Serialize, CompressesTheFirstLongestZeroRun) {
 }
 
 TEST(DomainToAscii, SkipsUts46ForAsciiAndAppliesTheNewerTable) {
+  if (!url_detail::uts46_available()) GTEST_SKIP() << "no UTS #46 on this system";
   struct Case {
     const char* input;
     const char* output;
@@ -104,6 +106,7 @@ TEST(DomainToAscii, SkipsUts46ForAsciiAndAppliesTheNewerTable) {
 // the bidi rule, which couples the labels: one right-to-left label anywhere makes every label
 // answer to it.
 TEST(DomainToAscii, GivesTheSameAnswerInPiecesAsWhole) {
+  if (!url_detail::uts46_available()) GTEST_SKIP() << "no UTS #46 on this system";
   const char* domains[] = {
       "1a.\xD7\x90",  // rule broken by "1a", right-to-left label elsewhere
       "\xD7\x90.1a",

@@ -1,38 +1,17 @@
 #include "platform/url/idna.h"
 
-#include <unicode/uidna.h>
-
 #include <algorithm>
 #include <climits>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "platform/url/idna_uts46.h"
 #include "platform/url/url_errors.h"
 
 namespace velka::platform {
 namespace url_detail {
 namespace {
-
-// The URL Standard turns these checks off (CheckHyphens and VerifyDnsLength are false for a
-// URL parser), but ICU always makes them; their reports are dropped.
-constexpr uint32_t kIgnoredErrors = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG |
-                                    UIDNA_ERROR_DOMAIN_NAME_TOO_LONG | UIDNA_ERROR_LEADING_HYPHEN |
-                                    UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
-
-// ICU's UTS #46 object is immutable once opened and safe to share between threads; it is made
-// once and kept for the life of the process.
-const UIDNA* uts46() {
-  static const UIDNA* const idna = [] {
-    UErrorCode status = U_ZERO_ERROR;
-    UIDNA* opened =
-        uidna_openUTS46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII |
-                            UIDNA_NONTRANSITIONAL_TO_UNICODE,
-                        &status);
-    return U_FAILURE(status) ? nullptr : opened;
-  }();
-  return idna;
-}
 
 struct TableUpdate {
   char32_t code_point;
@@ -137,39 +116,6 @@ std::string apply_idna_table_update(std::string_view domain) {
 
 namespace {
 
-struct Uts46Answer {
-  bool ok = false;  // ICU succeeded and reported nothing but the ignored errors and kBidiError
-  bool bidi_error = false;
-  std::string ascii;
-};
-
-constexpr uint32_t kBidiError = UIDNA_ERROR_BIDI;
-
-Uts46Answer run_uts46(std::string_view domain) {
-  Uts46Answer answer;
-  const UIDNA* idna = uts46();
-  if (idna == nullptr || domain.size() > INT32_MAX / 4) return answer;
-  std::string out(2 * domain.size() + 64, '\0');
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    UErrorCode status = U_ZERO_ERROR;
-    UIDNAInfo info = UIDNA_INFO_INITIALIZER;
-    const int32_t length =
-        uidna_nameToASCII_UTF8(idna, domain.data(), static_cast<int32_t>(domain.size()), out.data(),
-                               static_cast<int32_t>(out.size()), &info, &status);
-    if (status == U_BUFFER_OVERFLOW_ERROR && attempt == 0) {
-      out.assign(static_cast<size_t>(length), '\0');
-      continue;
-    }
-    if (U_FAILURE(status) || (info.errors & ~(kIgnoredErrors | kBidiError)) != 0) return answer;
-    out.resize(static_cast<size_t>(length));
-    answer.ok = true;
-    answer.bidi_error = (info.errors & kBidiError) != 0;
-    answer.ascii = std::move(out);
-    return answer;
-  }
-  return answer;
-}
-
 // Cuts `domain` at dots into runs of whole labels of about `chunk_bytes`, never next to an
 // empty label, so that no piece is empty.
 std::vector<std::string_view> split_into_chunks(std::string_view domain, size_t chunk_bytes) {
@@ -205,6 +151,8 @@ Result<std::string> domain_failure() {
 // which fails when any label is right-to-left and any label breaks the bidi rule; the marker
 // labels above recover those two facts piece by piece.
 Result<std::string> domain_to_ascii_in_chunks(std::string_view domain, size_t chunk_bytes) {
+  // Without UTS #46 a name cannot be judged: it is refused, never passed on unchecked.
+  if (!uts46_available()) return Error::message(std::string(kUrlDomainToAsciiUnavailable));
   const std::vector<std::string_view> chunks = split_into_chunks(domain, chunk_bytes);
   std::string ascii;
   for (size_t i = 0; i < chunks.size(); ++i) {

@@ -13,6 +13,9 @@ inline constexpr std::string_view kUrlPortInvalid = "port-invalid";
 inline constexpr std::string_view kUrlHostInvalidCodePoint = "host-invalid-code-point";
 inline constexpr std::string_view kUrlDomainToAscii = "domain-to-ASCII";
 inline constexpr std::string_view kUrlDomainInvalidCodePoint = "domain-invalid-code-point";
+// Not one of the Standard's errors: a non-ASCII domain on a system without UTS #46 (a Windows
+// without icu.dll), refused because it cannot be judged.
+inline constexpr std::string_view kUrlDomainToAsciiUnavailable = "domain-to-ASCII-unavailable";
 inline constexpr std::string_view kUrlIpv4TooManyParts = "IPv4-too-many-parts";
 inline constexpr std::string_view kUrlIpv4NonNumericPart = "IPv4-non-numeric-part";
 inline constexpr std::string_view kUrlIpv4OutOfRangePart = "IPv4-out-of-range-part";

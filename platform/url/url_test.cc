@@ -5,10 +5,23 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/url/idna_uts46.h"
 #include "platform/url/url_errors.h"
 
 namespace velka::platform {
 namespace {
+
+// Where the system has no UTS #46 (Windows without icu.dll, as under Wine) the cases that need
+// it are skipped; the refusal itself is tested below.
+#define SKIP_WITHOUT_UTS46()                                       \
+  if (!url_detail::uts46_available()) {                            \
+    GTEST_SKIP() << "no UTS #46 on this system (icu.dll missing)"; \
+  }
+
+// A domain that UTS #46 refuses, or that cannot be judged for lack of it.
+std::string_view domain_refusal() {
+  return url_detail::uts46_available() ? kUrlDomainToAscii : kUrlDomainToAsciiUnavailable;
+}
 
 std::optional<std::string> host_of(std::string_view input) {
   Result<Url> url = url_parse(input);
@@ -19,6 +32,7 @@ std::optional<std::string> host_of(std::string_view input) {
 // The host text a host check compares: every way of spelling a host, or of hiding another one
 // in the address, must come out as the engine reads it.
 TEST(UrlHost, IsTheNormalisedHostTheEngineConnectsTo) {
+  SKIP_WITHOUT_UTS46();
   struct Case {
     const char* input;
     std::optional<std::string> host;
@@ -58,6 +72,7 @@ TEST(UrlHost, IsTheNormalisedHostTheEngineConnectsTo) {
 }
 
 TEST(UrlParse, FailsWithTheNameOfTheValidationError) {
+  SKIP_WITHOUT_UTS46();
   struct Case {
     const char* input;
     std::string_view error;
@@ -244,8 +259,28 @@ TEST(UrlRobustness, IllFormedUtf8IsReadAsReplacementCharacters) {
     ASSERT_TRUE(url.ok()) << c.href;
     EXPECT_EQ(url_string(*url), c.href);
   }
-  EXPECT_EQ(url_parse("https://h%C3/").error().text, kUrlDomainToAscii);
-  EXPECT_EQ(url_parse("https://h\xC3/").error().text, kUrlDomainToAscii);
+  EXPECT_EQ(url_parse("https://h%C3/").error().text, domain_refusal());
+  EXPECT_EQ(url_parse("https://h\xC3/").error().text, domain_refusal());
+}
+
+// Without UTS #46 a non-ASCII domain is never let through unchecked, while ASCII domains,
+// xn-- labels included, need none of it.
+TEST(UrlHost, NonAsciiDomainsFailClosedWithoutUts46) {
+  if (url_detail::uts46_available()) {
+    EXPECT_EQ(*url_host(*url_parse("https://b\xC3\xBC"
+                                   "cher.example/")),
+              "xn--bcher-kva.example");
+    return;
+  }
+  for (const char* input : {"https://b\xC3\xBC"
+                            "cher.example/",
+                            "https://%C3%A9.test/", "https://panel\xE3\x80\x82velka.test/"}) {
+    Result<Url> url = url_parse(input);
+    ASSERT_FALSE(url.ok()) << input;
+    EXPECT_EQ(url.error().text, kUrlDomainToAsciiUnavailable) << input;
+  }
+  EXPECT_EQ(*url_host(*url_parse("https://XN--bcher-kva.Example/")), "xn--bcher-kva.example");
+  EXPECT_EQ(*url_host(*url_parse("https://panel.velka.test:8443/x")), "panel.velka.test");
 }
 
 std::string repeat(std::string_view s, size_t n) {
@@ -270,8 +305,8 @@ TEST(UrlRobustness, MegabyteInputsParse) {
       {"https://h/#" + repeat(" ", mb), true},
       {"https://" + repeat("@", mb) + "h/", true},
       {"https://" + repeat(":", mb) + "@h/", true},
-      {"https://" + repeat("a", mb) + "/", true},              // no DNS length limit
-      {"https://" + repeat("\xC3\xA9.", mb / 3) + "/", true},  // through UTS #46
+      {"https://" + repeat("a", mb) + "/", true},  // no DNS length limit
+      {"https://" + repeat("\xC3\xA9.", mb / 3) + "/", url_detail::uts46_available()},
       // ICU encodes no Punycode label past 1000 code points; the engine shares that limit.
       {"https://" + repeat("\xC3\xA9", mb / 2) + "/", false},
       {"https://h:" + repeat("0", mb) + "1/", true},
@@ -298,9 +333,11 @@ TEST(UrlRobustness, HostsOfThousandsOfLabelsParse) {
   ASSERT_TRUE(ascii.ok());
   EXPECT_EQ(url_host(*ascii)->size(), 100004u);
 
-  Result<Url> idn = url_parse("https://" + repeat("\xC3\xA9.", 20000) + "test/");
-  ASSERT_TRUE(idn.ok());
-  EXPECT_EQ(url_host(*idn)->substr(0, 11), "xn--9ca.xn-");
+  if (url_detail::uts46_available()) {
+    Result<Url> idn = url_parse("https://" + repeat("\xC3\xA9.", 20000) + "test/");
+    ASSERT_TRUE(idn.ok());
+    EXPECT_EQ(url_host(*idn)->substr(0, 11), "xn--9ca.xn-");
+  }
 
   EXPECT_EQ(url_parse("https://" + repeat("1.", 50000) + "1/").error().text, kUrlIpv4TooManyParts);
   // Empty labels are allowed, and a last label that is empty is no number.

@@ -1,5 +1,7 @@
 // The URL conformance data of web-platform-tests, each file run as one table. Every mismatch
-// is listed, and each table prints how many of its cases passed.
+// is listed, and each table prints how many of its cases passed. On a system without UTS #46
+// (Windows without icu.dll, as under Wine) non-ASCII domains are refused; the cases that meet
+// that refusal are skipped and counted, never passed.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -11,7 +13,9 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/url/form_urlencoded.h"
+#include "platform/url/idna_uts46.h"
 #include "platform/url/url.h"
+#include "platform/url/url_errors.h"
 
 namespace velka::platform {
 namespace {
@@ -59,10 +63,22 @@ class Mismatches {
   std::string text_;
 };
 
+bool refused_for_lack_of_uts46(const Result<Url>& url) {
+  return !url.ok() && url.error().text == kUrlDomainToAsciiUnavailable;
+}
+
 struct Tally {
   int total = 0;
   int passed = 0;
+  int skipped = 0;
   std::vector<std::string> failures;
+
+  // True when the case is skipped: its parse met the refusal of a domain without UTS #46.
+  bool skip_if_refused(const Result<Url>& url) {
+    if (!refused_for_lack_of_uts46(url)) return false;
+    ++skipped;
+    return true;
+  }
 
   void record(const std::string& name, const Mismatches& m) {
     ++total;
@@ -74,7 +90,13 @@ struct Tally {
   }
 
   void report(const char* table) {
-    std::printf("%s: %d/%d passed\n", table, passed, total);
+    std::printf("%s: %d/%d passed", table, passed, total);
+    if (skipped > 0) {
+      std::printf(", %d skipped: non-ASCII domain without UTS #46 on this system", skipped);
+      // Only a system that lacks UTS #46 may refuse a domain for that reason.
+      EXPECT_FALSE(url_detail::uts46_available());
+    }
+    std::printf("\n");
     for (const std::string& f : failures) ADD_FAILURE() << f;
     EXPECT_EQ(passed, total);
     EXPECT_GT(total, 0);
@@ -98,6 +120,7 @@ TEST(UrlWpt, UrlTestData) {
     Mismatches m;
     std::optional<Result<Url>> base;
     if (test["base"].is_string()) base.emplace(url_parse(test["base"].get<std::string>()));
+    if (base && tally.skip_if_refused(*base)) continue;
     const bool base_failed = base && !base->ok();
     if (base_failed) {
       if (!test.value("failure", false)) m.add("base did not parse: " + base->error().text);
@@ -106,6 +129,7 @@ TEST(UrlWpt, UrlTestData) {
     }
     const Result<Url> url =
         url_parse(test["input"].get<std::string>(), base ? &base->value() : nullptr);
+    if (tally.skip_if_refused(url)) continue;
     if (test.value("failure", false)) {
       if (url) m.add("parsed as <" + url_string(*url) + "> but should fail");
       tally.record(describe(test), m);
@@ -144,6 +168,7 @@ TEST(UrlWpt, ToAscii) {
     const std::string input = test["input"];
     Mismatches m;
     const Result<Url> url = url_parse("https://" + input + "/x");
+    if (tally.skip_if_refused(url)) continue;
     if (test["output"].is_null()) {
       if (url) m.add("parsed as <" + url_string(*url) + "> but should fail");
     } else if (!url) {

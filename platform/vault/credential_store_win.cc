@@ -4,8 +4,9 @@
 // credential, so this layout never changes.
 #ifdef _WIN32
 
-#include <wincred.h>
 #include <windows.h>
+
+#include <wincred.h>
 
 #include <string>
 

@@ -12,8 +12,8 @@ namespace velka::platform::webview_detail {
 struct CommittedOrigin {
   enum class Kind { none, local, remote, opaque };
   Kind kind = Kind::none;  // none: nothing committed yet
-  std::string text;        // as self.origin writes it: "https://host[:port]", "velka://localhost", "null"
-  CallOrigin origin;       // local, or the remote tuple
+  std::string text;  // as self.origin writes it: "https://host[:port]", "velka://localhost", "null"
+  CallOrigin origin;  // local, or the remote tuple
 };
 
 CommittedOrigin committed_origin(std::string_view uri);

@@ -292,16 +292,34 @@ class Reader {
     if (p_ == end_) return fail("invalid escape");
     unsigned char c = *p_++;
     switch (c) {
-      case '"': out.push_back('"'); return true;
-      case '\\': out.push_back('\\'); return true;
-      case '/': out.push_back('/'); return true;
-      case 'b': out.push_back('\b'); return true;
-      case 'f': out.push_back('\f'); return true;
-      case 'n': out.push_back('\n'); return true;
-      case 'r': out.push_back('\r'); return true;
-      case 't': out.push_back('\t'); return true;
-      case 'u': break;
-      default: return fail("invalid escape");
+      case '"':
+        out.push_back('"');
+        return true;
+      case '\\':
+        out.push_back('\\');
+        return true;
+      case '/':
+        out.push_back('/');
+        return true;
+      case 'b':
+        out.push_back('\b');
+        return true;
+      case 'f':
+        out.push_back('\f');
+        return true;
+      case 'n':
+        out.push_back('\n');
+        return true;
+      case 'r':
+        out.push_back('\r');
+        return true;
+      case 't':
+        out.push_back('\t');
+        return true;
+      case 'u':
+        break;
+      default:
+        return fail("invalid escape");
     }
     uint32_t unit = 0;
     if (!read_hex4(unit)) return false;
@@ -396,8 +414,8 @@ std::optional<CallEnvelope> read_envelope(std::string_view text) {
     if (!reader.expect(']') || !reader.expect(',')) return std::nullopt;
     if (envelope.part_keys.empty()) return std::nullopt;
   }
-  size_t offset = static_cast<size_t>(reinterpret_cast<const char*>(reader.position()) -
-                                      inner.data());
+  size_t offset =
+      static_cast<size_t>(reinterpret_cast<const char*>(reader.position()) - inner.data());
   envelope.args_text = inner.substr(offset);
   return envelope;
 }

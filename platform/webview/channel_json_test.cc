@@ -44,10 +44,14 @@ TEST(ReadJson, LoneSurrogatesBecomeReplacementCharacters) {
     const char* text;
     const char* expected;
   } cases[] = {
-      {R"("a\ud800b")", "a\xef\xbf\xbd" "b"},
+      {R"("a\ud800b")",
+       "a\xef\xbf\xbd"
+       "b"},
       {R"("\udc00")", "\xef\xbf\xbd"},
       {R"("\ud800\ud800\udc00")", "\xef\xbf\xbd\xf0\x90\x80\x80"},
-      {R"("\ud800\u0041")", "\xef\xbf\xbd" "A"},
+      {R"("\ud800\u0041")",
+       "\xef\xbf\xbd"
+       "A"},
       {R"("end\ud800")", "end\xef\xbf\xbd"},
   };
   for (const auto& c : cases) {
@@ -59,10 +63,28 @@ TEST(ReadJson, LoneSurrogatesBecomeReplacementCharacters) {
 
 TEST(ReadJson, RefusesWhatIsNotJson) {
   const char* texts[] = {
-      "",       "{",         "[1,]",          "{\"a\"}",  "\"open",    "01",
-      "1.",     "-",         "1e",            "tru",      "nul",       "[1] 2",
-      "\"\x01\"", "\"\\x\"", "\"\\u12\"",     "{1:2}",    "\"\xff\"",  "\"\xc0\x80\"",
-      "\"\xed\xa0\x80\"",    "NaN",           "Infinity", "'a'",
+      "",
+      "{",
+      "[1,]",
+      "{\"a\"}",
+      "\"open",
+      "01",
+      "1.",
+      "-",
+      "1e",
+      "tru",
+      "nul",
+      "[1] 2",
+      "\"\x01\"",
+      "\"\\x\"",
+      "\"\\u12\"",
+      "{1:2}",
+      "\"\xff\"",
+      "\"\xc0\x80\"",
+      "\"\xed\xa0\x80\"",
+      "NaN",
+      "Infinity",
+      "'a'",
   };
   for (const char* text : texts) {
     EXPECT_FALSE(read_json(text).ok()) << text;
@@ -119,10 +141,25 @@ TEST(ReadEnvelope, ReadsTheHeadAndLeavesTheArguments) {
 
 TEST(ReadEnvelope, RefusesForgedShapes) {
   const char* texts[] = {
-      "",  "[]", "[1]", "[1,\"a\"]", "[1,\"a\",0]", "[-1,\"a\",0,{}]", "[1,2,0,{}]",
-      "[1,\"a\",2,{}]", "{\"id\":1}", "[1,\"a\",0,{}", "1,\"a\",0,{}]", "[x,\"a\",0,{}]",
-      "[1,\"a,0,{}]", "[1,\"a\",3,{}]", "[1,\"a\",2,[],{}]", "[1,\"a\",2,[1],{}]",
-      "[1,\"a\",2,[\"k\"{}]", "[1,\"a\",2,[\"k\",],{}]", "[1,\"a\",2,{}]",
+      "",
+      "[]",
+      "[1]",
+      "[1,\"a\"]",
+      "[1,\"a\",0]",
+      "[-1,\"a\",0,{}]",
+      "[1,2,0,{}]",
+      "[1,\"a\",2,{}]",
+      "{\"id\":1}",
+      "[1,\"a\",0,{}",
+      "1,\"a\",0,{}]",
+      "[x,\"a\",0,{}]",
+      "[1,\"a,0,{}]",
+      "[1,\"a\",3,{}]",
+      "[1,\"a\",2,[],{}]",
+      "[1,\"a\",2,[1],{}]",
+      "[1,\"a\",2,[\"k\"{}]",
+      "[1,\"a\",2,[\"k\",],{}]",
+      "[1,\"a\",2,{}]",
   };
   for (const char* text : texts) EXPECT_FALSE(read_envelope(text)) << text;
 }

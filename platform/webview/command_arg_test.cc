@@ -8,8 +8,8 @@ namespace velka::platform {
 namespace {
 
 CommandCall call_with(std::string name, Json args) {
-  return CommandCall{std::move(name), std::move(args), std::nullopt, std::nullopt,
-                     make_detached_app(), Responder()};
+  return CommandCall{std::move(name), std::move(args),     std::nullopt,
+                     std::nullopt,    make_detached_app(), Responder()};
 }
 
 TEST(CommandArg, FrameworkTextsByteForByte) {
@@ -30,8 +30,9 @@ TEST(CommandArg, FrameworkTextsByteForByte) {
             "string");
   auto rate = command_arg_optional_number(call, "rate");
   ASSERT_FALSE(rate.ok());
-  EXPECT_EQ(rate.error().text,
-            "invalid args `rate` for command `tts_speak`: invalid type: string \"1\", expected f64");
+  EXPECT_EQ(
+      rate.error().text,
+      "invalid args `rate` for command `tts_speak`: invalid type: string \"1\", expected f64");
 }
 
 TEST(CommandArg, OptionalValues) {
@@ -44,6 +45,11 @@ TEST(CommandArg, OptionalValues) {
   EXPECT_EQ(*command_arg_optional_number(call, "neg"), -1.0);
   EXPECT_EQ(*command_arg_optional_u64(call, "u"), 7u);
   EXPECT_EQ(*command_arg_optional_u64(call, "a"), std::nullopt);
+  auto view = command_arg_view(call, "s");
+  ASSERT_TRUE(view.ok());
+  EXPECT_EQ(*view, "v");
+  EXPECT_EQ(view->data(), call.args["s"].get_ref<const std::string&>().data()) << "no copy";
+  EXPECT_FALSE(command_arg_view(call, "u").ok());
   struct Bad {
     const char* key;
     const char* text;

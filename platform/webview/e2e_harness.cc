@@ -59,9 +59,9 @@ TestDisplay start_test_display() {
   TestDisplay display;
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return display;
-  display.xvfb = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1600x1000x24", "-nolisten",
-                        "tcp", "-noreset"},
-                       {}, -1, fds[1]);
+  display.xvfb = spawn(
+      {"Xvfb", "-displayfd", "3", "-screen", "0", "1600x1000x24", "-nolisten", "tcp", "-noreset"},
+      {}, -1, fds[1]);
   close(fds[1]);
   std::string number;
   pollfd p{fds[0], POLLIN, 0};
@@ -242,7 +242,8 @@ void TestHttpServer::serve(int connection) {
     target = request.substr(first_space + 1, second_space - first_space - 1);
   }
   std::string path = target.substr(0, target.find('?'));
-  std::string query = target.find('?') == std::string::npos ? "" : target.substr(target.find('?') + 1);
+  std::string query =
+      target.find('?') == std::string::npos ? "" : target.substr(target.find('?') + 1);
   std::string status = "200 OK";
   std::string type = "text/html; charset=utf-8";
   std::string body;
@@ -263,9 +264,10 @@ void TestHttpServer::serve(int connection) {
       body = it->second;
     }
   }
-  std::string head = "HTTP/1.1 " + status + "\r\nContent-Type: " + type +
-                     "\r\nCache-Control: no-store\r\nContent-Length: " +
-                     std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
+  std::string head =
+      "HTTP/1.1 " + status + "\r\nContent-Type: " + type +
+      "\r\nCache-Control: no-store\r\nContent-Length: " + std::to_string(body.size()) +
+      "\r\nConnection: close\r\n\r\n";
   std::string reply = head + body;
   size_t sent = 0;
   while (sent < reply.size()) {

@@ -18,8 +18,8 @@ Result<std::string> brotli_decode(std::string_view stream, size_t max_size) {
   while (true) {
     size_t available_out = buffer.size();
     uint8_t* next_out = buffer.data();
-    BrotliDecoderResult result = BrotliDecoderDecompressStream(
-        state.get(), &available_in, &next_in, &available_out, &next_out, nullptr);
+    BrotliDecoderResult result = BrotliDecoderDecompressStream(state.get(), &available_in, &next_in,
+                                                               &available_out, &next_out, nullptr);
     out.append(reinterpret_cast<const char*>(buffer.data()), buffer.size() - available_out);
     if (out.size() > max_size) return Error::message("built-in page too large");
     if (result == BROTLI_DECODER_RESULT_SUCCESS) {
@@ -41,12 +41,10 @@ std::string_view mime_type_for(std::string_view path) {
     std::string_view mime;
   };
   static constexpr Entry kTypes[] = {
-      {".html", "text/html"},        {".htm", "text/html"},
-      {".js", "text/javascript"},    {".mjs", "text/javascript"},
-      {".css", "text/css"},          {".json", "application/json"},
-      {".svg", "image/svg+xml"},     {".png", "image/png"},
-      {".ico", "image/x-icon"},      {".wasm", "application/wasm"},
-      {".txt", "text/plain"},        {".woff2", "font/woff2"},
+      {".html", "text/html"},        {".htm", "text/html"},  {".js", "text/javascript"},
+      {".mjs", "text/javascript"},   {".css", "text/css"},   {".json", "application/json"},
+      {".svg", "image/svg+xml"},     {".png", "image/png"},  {".ico", "image/x-icon"},
+      {".wasm", "application/wasm"}, {".txt", "text/plain"}, {".woff2", "font/woff2"},
   };
   for (const auto& entry : kTypes) {
     if (path.ends_with(entry.extension)) return entry.mime;

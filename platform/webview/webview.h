@@ -69,25 +69,26 @@ struct WindowOptions {
   // drag-and-drop events.
   bool drag_drop = true;
   // Scripts run in the main frame (not in sub-frames) before the page's own scripts, on every
-  // document load, after the application's global API scripts.
+  // document load, after the application's global API scripts. (Views that a page opens with
+  // window.open run their opener's scripts too, the engine's way; their calls reach nothing.)
   std::vector<std::string> init_scripts;
 };
 
 struct WindowEvent {
   enum class Kind { focus_changed, resized, moved, close_requested, destroyed, drag_drop };
   Kind kind = Kind::focus_changed;
-  bool focused = false;             // focus_changed: true when the window gained input focus
-  int x = 0, y = 0;                 // moved
-  int width = 0, height = 0;        // resized (logical pixels)
-  std::vector<std::string> paths;   // drag_drop: the dropped files
+  bool focused = false;            // focus_changed: true when the window gained input focus
+  int x = 0, y = 0;                // moved
+  int width = 0, height = 0;       // resized (logical pixels)
+  std::vector<std::string> paths;  // drag_drop: the dropped files
 };
 using WindowListener = std::function<void(const WindowEvent&)>;
 
 // A failed main-frame load, as the load-failed hook sees it.
 struct LoadFailure {
-  std::string url;          // the address that failed
-  int code = 0;             // the engine's error number
-  std::string message;      // the engine's description
+  std::string url;      // the address that failed
+  int code = 0;         // the engine's error number
+  std::string message;  // the engine's description
   // The load was replaced by another one (WEBKIT_NETWORK_ERROR_CANCELLED); not a failure to show.
   bool cancelled = false;
 };
@@ -214,9 +215,9 @@ class Responder {
 // One call of a command by page code.
 struct CommandCall {
   std::string name;
-  Json args;                         // the argument object (null when the page sent bytes)
-  std::optional<std::string> bytes;  // the raw payload when the page passed an ArrayBuffer/view
-  std::optional<ShellWindow> window; // the calling window; none when not a window's webview
+  Json args;                          // the argument object (null when the page sent bytes)
+  std::optional<std::string> bytes;   // the raw payload when the page passed an ArrayBuffer/view
+  std::optional<ShellWindow> window;  // the calling window; none when not a window's webview
   ShellApp app;
   Responder responder;
 };
@@ -253,7 +254,8 @@ struct AppDefinition {
   std::vector<std::string> global_api_scripts;
   // The permission table's verdict; a missing function refuses every call.
   AuthorizeFn authorize;
-  // Names the profile's data and cache folders ($XDG_DATA_HOME/<identifier>, ...).
+  // Names the profile's data and cache folders ($XDG_DATA_HOME/<identifier>,
+  // $XDG_CACHE_HOME/<identifier>); empty: a profile kept in memory only (tests, benchmarks).
   std::string identifier;
 };
 
@@ -288,6 +290,8 @@ ShellApp make_detached_app();
 Responder make_detached_responder(std::function<void(Result<Json>)> sink);
 
 // The display text of a platform error, as forwarded to a page.
-inline std::string error_text(const Error& error) { return error.text; }
+inline std::string error_text(const Error& error) {
+  return error.text;
+}
 
 }  // namespace velka::platform

@@ -84,6 +84,11 @@ struct WindowCore {
   bool drag_drop = true;
   bool own_drop_pending = false;
   int last_x = 0, last_y = 0, last_width = 0, last_height = 0;
+  // A size asked for that the window manager has not confirmed yet, so that center() places
+  // the window for the size it is about to have, and once more when it has it.
+  std::optional<std::pair<int, int>> requested_size;
+  gint64 requested_at = 0;  // g_get_monotonic_time of the request
+  bool center_when_sized = false;
 };
 
 // One call's answer, given once.

@@ -60,6 +60,11 @@ window.open("/frame.html?popup_same");
   results.listen = await window.__VELKA__.event.listen("velka://ping", e => {
     core.invoke("report", { event: e.event, payload: e.payload, where: "main" });
   }).then(() => "ok", e => String(e));
+  const unlisten = await window.__VELKA__.event.listen("velka://ping", e => {
+    core.invoke("report", { unlistened_got: e.payload });
+  });
+  results.unlisten = await unlisten().then(() => "ok", e => String(e));
+  results.init = [window.__VQ_INIT_SEEN, window.__VQ_INIT_API];
   results.key_hidden = typeof KEY === "undefined" &&
       !(window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.velka_channel);
   await core.invoke("report", { results });
@@ -75,6 +80,7 @@ inline constexpr char kFrameScript[] = R"JS(
   const tag = location.search.slice(1) || "srcdoc";
   const out = [];
   out.push("own=" + typeof window.__VELKA__);
+  out.push("init=" + typeof window.__VQ_INIT_SEEN);
   if (window.__VELKA__) window.__VELKA__.core.invoke("from_" + tag + "_own", {});
   document.dispatchEvent(new CustomEvent("__velka_call__",
       { detail: JSON.stringify([1, "from_" + tag + "_forged", 0, {}]) }));
@@ -114,6 +120,22 @@ window.__VELKA__.event.listen("velka://ping", e => beacon("denied-got-event"))
   .then(() => beacon("denied-listen:ok"), e => beacon("denied-listen:" + e));
 </script></body></html>)HTML";
 
+// The main window's own init script: main frame only, after the global API.
+inline constexpr char kInitScript[] =
+    "window.__VQ_INIT_SEEN = (window.__VQ_INIT_SEEN || 0) + 1;"
+    "window.__VQ_INIT_API = typeof window.__VELKA__;";
+
+// Stores a cookie and local storage, or reports what is stored.
+inline constexpr char kStoragePage[] = R"HTML(<!doctype html><html><body><script>
+if (location.search === "?set") {
+  document.cookie = "c=1; max-age=3600";
+  localStorage.setItem("k", "v");
+}
+window.__VELKA__.core.invoke("report", {
+  storage: location.search, cookie: document.cookie, local: localStorage.getItem("k")
+});
+</script></body></html>)HTML";
+
 // The main frame after a navigation to a foreign origin.
 inline constexpr char kForeignPage[] = R"HTML(<!doctype html><html><body><script>
 @BEACON@
@@ -124,8 +146,17 @@ window.__VELKA__.core.invoke("from_foreign", {})
 inline constexpr char kPlainPage[] = R"HTML(<!doctype html><html><body>plain</body></html>)HTML";
 
 // The built-in page, stored compressed in the application's assets.
-inline constexpr char kLocalPage[] = R"HTML(<!doctype html><!-- built in --><html><body>local page<script>
+inline constexpr char kLocalPage[] =
+    R"HTML(<!doctype html><!-- built in --><html><body>local page<script>
 window.__VELKA__.core.invoke("report", { origin: self.origin, text: document.body.firstChild.data });
+</script></body></html>)HTML";
+
+// A remote page that tries to send its window to a built-in page.
+inline constexpr char kToLocalPage[] = R"HTML(<!doctype html><html><body><script>
+@BEACON@
+beacon("tolocal:start");
+location.href = "velka://localhost/index.html";
+setTimeout(() => beacon("tolocal:still here"), 800);
 </script></body></html>)HTML";
 
 // Shown in place of a failed load: a document of no origin.

@@ -64,12 +64,12 @@ WebKitWebContext* make_web_context(AppCore& app) {
   if (app.definition.identifier.empty()) {
     data = webkit_website_data_manager_new_ephemeral();
   } else {
-    gchar* data_dir = g_build_filename(g_get_user_data_dir(), app.definition.identifier.c_str(),
-                                       nullptr);
-    gchar* cache_dir = g_build_filename(g_get_user_cache_dir(),
-                                        app.definition.identifier.c_str(), nullptr);
-    data = webkit_website_data_manager_new("base-data-directory", data_dir,
-                                           "base-cache-directory", cache_dir, nullptr);
+    gchar* data_dir =
+        g_build_filename(g_get_user_data_dir(), app.definition.identifier.c_str(), nullptr);
+    gchar* cache_dir =
+        g_build_filename(g_get_user_cache_dir(), app.definition.identifier.c_str(), nullptr);
+    data = webkit_website_data_manager_new("base-data-directory", data_dir, "base-cache-directory",
+                                           cache_dir, nullptr);
     g_free(data_dir);
     g_free(cache_dir);
   }
@@ -78,8 +78,11 @@ WebKitWebContext* make_web_context(AppCore& app) {
   std::string scheme(kLocalScheme);
   webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve_local_scheme, &app,
                                          nullptr);
-  webkit_security_manager_register_uri_scheme_as_secure(
-      webkit_web_context_get_security_manager(context), scheme.c_str());
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  // Built-in pages carry the local grants of the permission table: a remote page may neither
+  // load them nor send its window to them.
+  webkit_security_manager_register_uri_scheme_as_local(security, scheme.c_str());
   return context;
 }
 

@@ -30,7 +30,9 @@ class ScriptReply final : public PendingReply {
     release(std::string(), false);
   }
 
-  void deliver_value(const Json& value) override { release(reply_text(id_, true, json_write(value)), true); }
+  void deliver_value(const Json& value) override {
+    release(reply_text(id_, true, json_write(value)), true);
+  }
   void deliver_failure(std::string_view failure) override {
     release(reply_text(id_, false, utf8_lossy(failure)), true);
   }
@@ -134,6 +136,7 @@ std::optional<CallHead> read_head(std::string_view text) {
   return head;
 }
 
+constexpr std::string_view kMissingParts = "missing string parts";
 constexpr std::string_view kListen = "plugin:event|listen";
 constexpr std::string_view kUnlisten = "plugin:event|unlisten";
 
@@ -194,6 +197,39 @@ void dispatch(WindowCore& window, CommandCall call) {
   }
 }
 
+// Fills the call's arguments from the envelope and the strings beside it; the failure's
+// description when they cannot be read.
+std::optional<std::string> read_args(CallEnvelope& envelope, JSCValue* message, bool with_parts,
+                                     CommandCall& call) {
+  auto args = read_json(envelope.args_text);
+  if (!args) return args.error().text;
+  switch (envelope.kind) {
+    case CallEnvelope::Kind::bytes: {
+      if (!args->is_string()) return std::string("not a byte string");
+      auto bytes = bytes_from_latin1(args->get_ref<const std::string&>());
+      if (!bytes) return bytes.error().text;
+      call.bytes = std::move(*bytes);
+      return std::nullopt;
+    }
+    case CallEnvelope::Kind::json_with_parts: {
+      if (!args->is_object() || !with_parts) return std::string(kMissingParts);
+      auto& object = args->get_ref<Json::object_t&>();
+      for (size_t i = 0; i < envelope.part_keys.size(); ++i) {
+        JsValueRef part(jsc_value_object_get_property_at_index(message, static_cast<guint>(i + 1)));
+        JsText text(part.get());
+        if (!text.ok()) return std::string(kMissingParts);
+        object.insert_or_assign(std::move(envelope.part_keys[i]), Json(std::string(text.view())));
+      }
+      call.args = std::move(*args);
+      return std::nullopt;
+    }
+    case CallEnvelope::Kind::json:
+      call.args = std::move(*args);
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 gboolean on_channel_message(WebKitUserContentManager*, JSCValue* message,
@@ -226,50 +262,21 @@ gboolean on_channel_message(WebKitUserContentManager*, JSCValue* message,
                    std::nullopt,
                    ShellWindow(window_of_view(window->view)),
                    ShellApp(window->app),
-                   Responder(std::make_shared<ScriptReply>(window->app, reply,
-                                                           jsc_value_get_context(message),
-                                                           envelope->id))};
+                   Responder(std::make_shared<ScriptReply>(
+                       window->app, reply, jsc_value_get_context(message), envelope->id))};
 
   // An opaque origin (about:blank, data:, a sandboxed document) matches no grant.
-  bool allowed = committed.kind != CommittedOrigin::Kind::opaque && app.definition.authorize &&
-                 app.definition.authorize(call.name, window->label, window->label,
-                                          committed.origin);
+  bool allowed =
+      committed.kind != CommittedOrigin::Kind::opaque && app.definition.authorize &&
+      app.definition.authorize(call.name, window->label, window->label, committed.origin);
   if (!allowed) {
     call.responder.reject(fill_text(kCommandNotAllowed, {call.name}));
     return TRUE;
   }
 
-  auto unreadable = [&call](std::string_view why) {
-    call.responder.reject(fill_text(kUnreadableArgs, {call.name, why}));
-  };
-  auto args = read_json(envelope->args_text);
-  if (!args) {
-    unreadable(args.error().text);
+  if (auto failure = read_args(*envelope, message, with_parts, call)) {
+    call.responder.reject(fill_text(kUnreadableArgs, {call.name, *failure}));
     return TRUE;
-  }
-  switch (envelope->kind) {
-    case CallEnvelope::Kind::bytes: {
-      if (!args->is_string()) return unreadable("not a byte string"), TRUE;
-      auto bytes = bytes_from_latin1(args->get_ref<const std::string&>());
-      if (!bytes) return unreadable(bytes.error().text), TRUE;
-      call.bytes = std::move(*bytes);
-      break;
-    }
-    case CallEnvelope::Kind::json_with_parts: {
-      if (!args->is_object() || !with_parts) return unreadable("missing string parts"), TRUE;
-      auto& object = args->get_ref<Json::object_t&>();
-      for (size_t i = 0; i < envelope->part_keys.size(); ++i) {
-        JsValueRef part(jsc_value_object_get_property_at_index(message, static_cast<guint>(i + 1)));
-        JsText part_text(part.get());
-        if (!part_text.ok()) return unreadable("missing string parts"), TRUE;
-        object.insert_or_assign(std::move(envelope->part_keys[i]), Json(std::string(part_text.view())));
-      }
-      call.args = std::move(*args);
-      break;
-    }
-    case CallEnvelope::Kind::json:
-      call.args = std::move(*args);
-      break;
   }
   dispatch(*window, std::move(call));
   return TRUE;
@@ -313,7 +320,9 @@ void Responder::respond(Result<Json> result) {
   }
 }
 
-bool Responder::can_answer() const { return reply_ && !reply_->answered.load(); }
+bool Responder::can_answer() const {
+  return reply_ && !reply_->answered.load();
+}
 
 Responder make_detached_responder(std::function<void(Result<Json>)> sink) {
   return Responder(std::make_shared<webview_detail::SinkReply>(std::move(sink)));

@@ -14,8 +14,12 @@ namespace {
 
 constexpr char kWindowKey[] = "velka-window-core";
 
-Error window_gone() { return Error::message(std::string(kWindowGone)); }
-Error loop_gone() { return Error::message(std::string(kLoopGone)); }
+Error window_gone() {
+  return Error::message(std::string(kWindowGone));
+}
+Error loop_gone() {
+  return Error::message(std::string(kLoopGone));
+}
 
 // Runs `op` on the main thread with the live window; see the header for the threading rule.
 Result<void> window_op(const std::shared_ptr<WindowCore>& window,
@@ -66,8 +70,7 @@ void add_page_script(WebKitUserContentManager* manager, const std::string& sourc
                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
                                                nullptr, nullptr)
             : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
-                                     nullptr);
+                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(manager, script);
   webkit_user_script_unref(script);
 }
@@ -75,9 +78,8 @@ void add_page_script(WebKitUserContentManager* manager, const std::string& sourc
 void load_now(WindowCore& window, std::string url) {
   if (window.clears_in_flight > 0) {
     // Loading before the clearing has ended could send the cookies that are being removed.
-    window.after_clear.push_back([&window, url = std::move(url)] {
-      webkit_web_view_load_uri(window.view, url.c_str());
-    });
+    window.after_clear.push_back(
+        [&window, url = std::move(url)] { webkit_web_view_load_uri(window.view, url.c_str()); });
     return;
   }
   webkit_web_view_load_uri(window.view, url.c_str());
@@ -134,8 +136,34 @@ gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer data) {
   return FALSE;
 }
 
+// Moves the window so that a window of `width` x `height` stands in the middle of the work
+// area of its monitor.
+void center_for(WindowCore& w, int width, int height) {
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(w.window));
+  GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(w.window));
+  GdkMonitor* monitor = native ? gdk_display_get_monitor_at_window(display, native)
+                               : gdk_display_get_primary_monitor(display);
+  if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
+  if (monitor == nullptr) return;
+  GdkRectangle area;
+  gdk_monitor_get_workarea(monitor, &area);
+  gtk_window_move(w.window, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
+}
+
+// A size request counts as pending for this long at most, in case the window manager never
+// grants it exactly.
+constexpr gint64 kSizeRequestLifetimeUs = 2 * G_USEC_PER_SEC;
+
 gboolean on_configure(GtkWidget*, GdkEventConfigure* configure, gpointer data) {
   auto* window = static_cast<WindowCore*>(data);
+  if (window->requested_size &&
+      window->requested_size == std::make_pair(configure->width, configure->height)) {
+    window->requested_size.reset();
+    if (window->center_when_sized) {
+      window->center_when_sized = false;
+      center_for(*window, configure->width, configure->height);
+    }
+  }
   if (configure->width != window->last_width || configure->height != window->last_height) {
     window->last_width = configure->width;
     window->last_height = configure->height;
@@ -269,7 +297,9 @@ void apply_min_size(GtkWindow* window, std::optional<LogicalSize> min_size) {
   gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
 }
 
-int logical(double value) { return static_cast<int>(std::lround(value)); }
+int logical(double value) {
+  return static_cast<int>(std::lround(value));
+}
 
 }  // namespace
 
@@ -279,8 +309,8 @@ void deliver_window_event(WindowCore& window, const WindowEvent& event) {
 }
 
 std::shared_ptr<WindowCore> window_of_view(WebKitWebView* view) {
-  auto* holder = static_cast<std::shared_ptr<WindowCore>*>(g_object_get_data(G_OBJECT(view),
-                                                                             kWindowKey));
+  auto* holder =
+      static_cast<std::shared_ptr<WindowCore>*>(g_object_get_data(G_OBJECT(view), kWindowKey));
   return holder ? *holder : nullptr;
 }
 
@@ -353,9 +383,15 @@ using webview_detail::window_op;
 using webview_detail::window_query;
 using webview_detail::WindowCore;
 
-const std::string& ShellWindow::window_label() const { return core_->label; }
-bool ShellWindow::is_alive() const { return core_ && !core_->gone.load(); }
-ShellApp ShellWindow::app() const { return ShellApp(core_->app); }
+const std::string& ShellWindow::window_label() const {
+  return core_->label;
+}
+bool ShellWindow::is_alive() const {
+  return core_ && !core_->gone.load();
+}
+ShellApp ShellWindow::app() const {
+  return ShellApp(core_->app);
+}
 
 Result<void> ShellWindow::show() const {
   return window_op(core_, [](WindowCore& w) { gtk_widget_show(GTK_WIDGET(w.window)); });
@@ -378,18 +414,17 @@ Result<void> ShellWindow::close() const {
 
 Result<void> ShellWindow::center() const {
   return window_op(core_, [](WindowCore& w) {
-    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(w.window));
-    GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(w.window));
-    GdkMonitor* monitor = native ? gdk_display_get_monitor_at_window(display, native)
-                                 : gdk_display_get_primary_monitor(display);
-    if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
-    if (monitor == nullptr) return;
-    GdkRectangle area;
-    gdk_monitor_get_workarea(monitor, &area);
+    if (w.requested_size &&
+        g_get_monotonic_time() - w.requested_at < webview_detail::kSizeRequestLifetimeUs) {
+      // set_size is asynchronous: centre for the size asked for now, and again once it holds.
+      w.center_when_sized = true;
+      webview_detail::center_for(w, w.requested_size->first, w.requested_size->second);
+      return;
+    }
+    w.requested_size.reset();
     int width = 0, height = 0;
     gtk_window_get_size(w.window, &width, &height);
-    gtk_window_move(w.window, area.x + (area.width - width) / 2,
-                    area.y + (area.height - height) / 2);
+    webview_detail::center_for(w, width, height);
   });
 }
 
@@ -412,14 +447,17 @@ Result<void> ShellWindow::set_fullscreen(bool fullscreen) const {
 }
 
 Result<void> ShellWindow::set_decorations(bool decorations) const {
-  return window_op(core_,
-                   [decorations](WindowCore& w) { gtk_window_set_decorated(w.window, decorations); });
+  return window_op(
+      core_, [decorations](WindowCore& w) { gtk_window_set_decorated(w.window, decorations); });
 }
 
 Result<void> ShellWindow::set_size(LogicalSize inner_size) const {
   return window_op(core_, [inner_size](WindowCore& w) {
-    gtk_window_resize(w.window, webview_detail::logical(inner_size.width),
-                      webview_detail::logical(inner_size.height));
+    int width = webview_detail::logical(inner_size.width);
+    int height = webview_detail::logical(inner_size.height);
+    w.requested_size = std::make_pair(width, height);
+    w.requested_at = g_get_monotonic_time();
+    gtk_window_resize(w.window, width, height);
   });
 }
 
@@ -472,9 +510,8 @@ Result<void> ShellWindow::clear_browsing_data() const {
 }
 
 Result<void> ShellWindow::load_html(std::string html) const {
-  return window_op(core_, [html = std::move(html)](WindowCore& w) {
-    native_webview_load_html(w.view, html);
-  });
+  return window_op(
+      core_, [html = std::move(html)](WindowCore& w) { native_webview_load_html(w.view, html); });
 }
 
 Result<void> ShellWindow::add_window_listener(WindowListener listener) const {

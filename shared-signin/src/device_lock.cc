@@ -18,11 +18,11 @@ std::filesystem::path guard_path_for(const std::filesystem::path& lock_path) {
 // Breaks the lock at `lock_path` when it is stale. The judgement is made again under the guard
 // and the file is deleted only when it is still the one judged, so a lock that another of our
 // processes has just broken and taken anew is never deleted by a second waiter.
-void break_if_stale(const std::filesystem::path& lock_path, const FileIdentity& judged) {
-  auto guard = ExclusiveFileLock::acquire(guard_path_for(lock_path));
+void break_if_stale(const std::filesystem::path& lock_path, const platform::FileIdentity& judged) {
+  auto guard = platform::ExclusiveFileLock::acquire(guard_path_for(lock_path));
   // Without the guard the identity test below still spares a lock taken since the judgement,
   // leaving only the narrow window that older shells have anyway.
-  auto current = file_identity(lock_path);
+  auto current = platform::file_identity(lock_path);
   if (!current || !(current.value() == judged)) return;
   (void)platform::delete_file(lock_path);
 }
@@ -34,7 +34,7 @@ bool is_stale_lock(int64_t now_ticks, int64_t last_write_ticks) {
 }
 
 DeviceLockGuard::DeviceLockGuard(std::filesystem::path lock_path,
-                                 std::optional<FileIdentity> identity)
+                                 std::optional<platform::FileIdentity> identity)
     : lock_path_(std::move(lock_path)), identity_(identity), held_(true) {}
 
 DeviceLockGuard::DeviceLockGuard(DeviceLockGuard&& other) noexcept
@@ -65,8 +65,8 @@ void DeviceLockGuard::release() {
   }
   // The same guard as the stale test, so that no waiter breaks this lock and takes it anew
   // between the identity test and the deletion.
-  auto guard = ExclusiveFileLock::acquire(guard_path_for(lock_path_));
-  auto current = file_identity(lock_path_);
+  auto guard = platform::ExclusiveFileLock::acquire(guard_path_for(lock_path_));
+  auto current = platform::file_identity(lock_path_);
   if (current && current.value() == *identity_) (void)platform::delete_file(lock_path_);
 }
 
@@ -85,14 +85,14 @@ Expected<DeviceLockGuard, LockError> acquire_device_lock(const std::filesystem::
       (void)platform::write_bytes(file, pid);
       // Read after the write: the holder never touches the file again, so this last-write time
       // stays the file's own until a takeover replaces the file.
-      auto identity = file_identity(file);
+      auto identity = platform::file_identity(file);
       file.close();
       return DeviceLockGuard(lock_path, identity ? std::optional(identity.value()) : std::nullopt);
     }
     if (!created.error().already_exists()) {
       return unexpected(LockError{LockError::Kind::FileError, created.error().text});
     }
-    if (auto judged = file_identity(lock_path); judged) {
+    if (auto judged = platform::file_identity(lock_path); judged) {
       if (is_stale_lock(platform::system_time_now(), judged->last_write_ticks)) {
         break_if_stale(lock_path, judged.value());
         continue;

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/os/file_lock.h"
 #include "shared-signin/src/expected.h"
-#include "shared-signin/src/file_guard.h"
 
 namespace velka::signin {
 
@@ -30,7 +30,7 @@ struct LockError {
 // A held device lock; the lock file is removed once, by release() or when the guard ends.
 class DeviceLockGuard {
  public:
-  DeviceLockGuard(std::filesystem::path lock_path, std::optional<FileIdentity> identity);
+  DeviceLockGuard(std::filesystem::path lock_path, std::optional<platform::FileIdentity> identity);
   DeviceLockGuard(DeviceLockGuard&& other) noexcept;
   DeviceLockGuard& operator=(DeviceLockGuard&& other) noexcept;
   DeviceLockGuard(const DeviceLockGuard&) = delete;
@@ -45,7 +45,7 @@ class DeviceLockGuard {
 
  private:
   std::filesystem::path lock_path_;
-  std::optional<FileIdentity> identity_;  // none when it could not be read after creation
+  std::optional<platform::FileIdentity> identity_;  // none when it could not be read after creation
   bool held_ = false;
 };
 

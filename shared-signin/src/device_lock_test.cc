@@ -1,9 +1,6 @@
 #include "shared-signin/src/device_lock.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -11,6 +8,7 @@
 #include <vector>
 
 #include "platform/os/clock.h"
+#include "platform/os/file.h"
 #include "platform/os/process.h"
 #include "shared-signin/src/test_dir.h"
 
@@ -21,16 +19,20 @@ using std::chrono::milliseconds;
 using std::chrono::seconds;
 
 // Sets the last-write time of `path` to the wall clock plus `offset` (negative: in the past).
+// The shift is measured against the clock that the lock reads, system_time_now. The C++ library
+// may set the time in whole seconds (mingw-w64's does), making the file up to a second older.
 void set_age(const std::filesystem::path& path, std::chrono::nanoseconds offset) {
-  struct timespec now;
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  const int64_t ns =
-      static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec + offset.count();
-  struct timespec times[2];
-  times[0].tv_sec = ns / 1'000'000'000;
-  times[0].tv_nsec = ns % 1'000'000'000;
-  times[1] = times[0];
-  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  auto info = platform::file_info(path);
+  ASSERT_TRUE(info.ok());
+  const int64_t wanted_ticks = platform::system_time_now() + offset.count() / 100;
+  const std::chrono::nanoseconds shift((wanted_ticks - info->last_write_ticks) * 100);
+  std::error_code ec;
+  const auto current = std::filesystem::last_write_time(path, ec);
+  ASSERT_FALSE(ec) << ec.message();
+  std::filesystem::last_write_time(
+      path, current + std::chrono::duration_cast<std::filesystem::file_time_type::duration>(shift),
+      ec);
+  ASSERT_FALSE(ec) << ec.message();
 }
 
 // A lock file left by some other holder.
@@ -97,7 +99,7 @@ TEST(DeviceLock, ReleaseOfRemovedFileIsSilent) {
 
 TEST(DeviceLock, FreshLockIsBusyAfterTheWait) {
   TestDir dir;
-  const auto path = plant_lock(dir, -seconds(19));
+  const auto path = plant_lock(dir, -seconds(18));  // fresh even when set a second older
   const auto start = platform::monotonic_now();
   auto lock = acquire_device_lock(dir.path(), milliseconds(300));
   const double took = elapsed_s(start);
@@ -135,6 +137,7 @@ TEST(DeviceLock, FutureLockIsNeverStale) {
   EXPECT_EQ(lock.error().kind, LockError::Kind::Busy);
 }
 
+#ifndef _WIN32
 TEST(DeviceLock, LockWithoutReadableTimeCountsAsHeld) {
   TestDir dir;
   // A dangling link exists for exclusive creation but has no last-write time to read.
@@ -143,6 +146,7 @@ TEST(DeviceLock, LockWithoutReadableTimeCountsAsHeld) {
   ASSERT_FALSE(lock);
   EXPECT_EQ(lock.error().kind, LockError::Kind::Busy);
 }
+#endif
 
 TEST(DeviceLock, NotReentrant) {
   TestDir dir;
@@ -161,6 +165,7 @@ TEST(DeviceLock, FileErrors) {
   EXPECT_EQ(under_file.error().kind, LockError::Kind::FileError);
   EXPECT_FALSE(under_file.error().text.empty());
 
+#ifndef _WIN32
   // The directory is there but takes no new file (root may write anywhere else): the creation
   // fails for another reason than an existing file, at once and without waiting.
   const auto start = platform::monotonic_now();
@@ -168,6 +173,7 @@ TEST(DeviceLock, FileErrors) {
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().kind, LockError::Kind::FileError);
   EXPECT_LT(elapsed_s(start), 0.5);
+#endif
 }
 
 // A holder that kept the lock past 20 s loses it; its late release must leave the new holder's

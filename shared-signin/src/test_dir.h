@@ -1,22 +1,31 @@
 // A fresh directory for one test, removed with everything in it when the test ends.
 #pragma once
 
-#include <stdlib.h>
-
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <system_error>
 
+#include "platform/os/env.h"
+#include "platform/os/random.h"
+
 namespace velka::signin {
 
 class TestDir {
  public:
   TestDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velka-signin-test-XXXXXX");
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
+    auto random = platform::random_bytes(8);
+    if (!random) std::abort();
+    std::string name = "velka-signin-test-";
+    for (unsigned char c : *random) {
+      name.push_back("0123456789abcdef"[c >> 4]);
+      name.push_back("0123456789abcdef"[c & 15]);
+    }
+    path_ = platform::temp_directory() / name;
+    std::error_code ec;
+    if (!std::filesystem::create_directory(path_, ec) || ec) std::abort();
   }
   ~TestDir() {
     std::error_code ignored;

@@ -4,9 +4,7 @@
 #include "src/main/main_texts.h"
 
 #ifdef _WIN32
-// kernel32's LANGID GetUserDefaultUILanguage(void), declared here so that the shell core stays
-// free of system headers.
-extern "C" __declspec(dllimport) unsigned short __stdcall GetUserDefaultUILanguage(void);
+#include "platform/os/win_system.h"
 #endif
 
 namespace velka::shell {
@@ -32,7 +30,7 @@ std::string ui_locale_from_environment() {
 
 std::string app_title() {
 #ifdef _WIN32
-  return title_for_language_id(GetUserDefaultUILanguage());
+  return title_for_language_id(platform::ui_language_id());
 #else
   return title_for_language_id(primary_language_of_locale(ui_locale_from_environment()));
 #endif

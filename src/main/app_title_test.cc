@@ -35,6 +35,9 @@ TEST(AppTitleTest, LocaleNames) {
     EXPECT_EQ(primary_language_of_locale(c.locale), c.primary) << c.locale;
 }
 
+#ifndef _WIN32
+// Windows reads the interface language from the system, not from these variables: its test runs
+// the built program under Wine with a Persian locale (tests/wine).
 class AppTitleEnvTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -68,6 +71,8 @@ TEST_F(AppTitleEnvTest, FirstSetAndNonEmptyOfLcAllLcMessagesLang) {
   EXPECT_EQ(ui_locale_from_environment(), "en_US.UTF-8");
   EXPECT_EQ(app_title(), "Inventory");
 }
+
+#endif
 
 }  // namespace
 }  // namespace velka::shell

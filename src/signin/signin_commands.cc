@@ -51,8 +51,10 @@ platform::Task run_write_command(CommandCall call, ShellSide shell, std::string_
     call.responder.respond(Json(false));
     co_return;
   }
-  std::optional<SignInJobResult> result = co_await platform::run_on_blocking_pool(
+  // Named, not a temporary inside the co_await: GCC 12 destroys such temporaries twice.
+  auto pending = platform::run_on_blocking_pool(
       [job, dir = record_dir(), text = std::move(argument.value())] { return job(dir, text); });
+  std::optional<SignInJobResult> result = co_await pending;
   call.responder.respond(job_answer(result));
 }
 
@@ -105,7 +107,8 @@ platform::Task signin_share(CommandCall call, ShellSide shell) {
 }
 
 platform::Task signin_forget(CommandCall call) {
-  SignInJobResult result = co_await forget_shared_signin();
+  ForgetSharedSignin forget = forget_shared_signin();  // named, as in run_write_command
+  SignInJobResult result = co_await forget;
   call.responder.respond(job_answer(result));
 }
 
@@ -119,7 +122,8 @@ platform::Task signin_forget_here(CommandCall call, ShellSide shell) {
     call.responder.respond(not_own_page());
     co_return;
   }
-  SignInJobResult result = co_await forget_shared_signin();
+  ForgetSharedSignin forget = forget_shared_signin();  // named, as in run_write_command
+  SignInJobResult result = co_await forget;
   if (!result.ok()) {
     call.responder.respond(job_answer(result));
     co_return;

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -150,8 +154,43 @@ TEST_F(SigninCommandsTest, TheOwnPageGetsFalseWhileSwitchedOff) {
   EXPECT_FALSE(std::filesystem::exists(dir_)) << "nothing was touched";
 }
 
+TEST_F(SigninCommandsTest, AJobRunsOnThePoolAndItsWordIsTheAnswer) {
+  // A blank token ends the job before any lock or request, so this needs no store or platform;
+  // the task really suspends on the pool and resumes on the runtime.
+  std::mutex mutex;
+  std::condition_variable answered;
+  std::vector<Result<Json>> answers;
+  const ShellSide shell{own_page_yes, "https://panel.velka.test/"};
+  for (const char* name : {"velka_signin_mint", "velka_signin_share"}) {
+    const bool mint = std::string_view(name) == "velka_signin_mint";
+    CommandCall call{name,
+                     Json{{mint ? "access" : "ticket", " \t "}},
+                     std::nullopt,
+                     platform::ShellWindow(nullptr),
+                     platform::make_detached_app(),
+                     platform::make_detached_responder([&](Result<Json> answer) {
+                       std::lock_guard lock(mutex);
+                       answers.push_back(std::move(answer));
+                       answered.notify_all();
+                     })};
+    if (mint) {
+      spawn_signin_mint(call, shell);
+    } else {
+      spawn_signin_share(call, shell);
+    }
+  }
+  std::unique_lock lock(mutex);
+  ASSERT_TRUE(
+      answered.wait_for(lock, std::chrono::seconds(20), [&] { return answers.size() == 2; }));
+  std::vector<std::string> texts{answer_text(answers[0]), answer_text(answers[1])};
+  std::sort(texts.begin(), texts.end());
+  EXPECT_EQ(texts, (std::vector<std::string>{"error: bad-ticket", "error: bad-token"}));
+  EXPECT_FALSE(std::filesystem::exists(dir_)) << "no lock was taken";
+}
+
 platform::Task await_forget(platform::BlockingPool* pool, std::optional<SignInJobResult>* out) {
-  *out = co_await forget_shared_signin(*pool);
+  ForgetSharedSignin forget = forget_shared_signin(*pool);
+  *out = co_await forget;
 }
 
 TEST_F(SigninCommandsTest, ForgetAnswersWorkerWhenThePoolEndsTheJobUnrun) {

@@ -24,6 +24,9 @@ static gboolean on_message(WebKitUserContentManager*, JSCValue* message,
   JSCContext* context = jsc_value_get_context(message);
   JSCValue* answer;
   if (jsc_value_is_string(message)) {  // a large argument: take its text as a command would
+    static bool first = true;
+    if (first) velka::bench::print_peak_rss("small_phase_");
+    first = false;
     char* text = jsc_value_to_string(message);
     answer = jsc_value_new_number(context, static_cast<double>(strlen(text)));
     g_free(text);

@@ -2,6 +2,10 @@
 
 #include "platform/os/text.h"
 
+#ifdef _WIN32
+#include "platform/os/win_system.h"
+#endif
+
 namespace velka::updater {
 namespace {
 
@@ -29,6 +33,16 @@ std::string path_argument(const std::filesystem::path& path) {
 #endif
 }
 
+// msiexec from the system folder by absolute path: a name alone would be looked up in the
+// program's own folder and the current one first.
+std::string msiexec_program() {
+#ifdef _WIN32
+  return path_text(platform::system_directory() / L"msiexec.exe");
+#else
+  return "msiexec";
+#endif
+}
+
 }  // namespace
 
 InstallerKind launch_kind(const std::filesystem::path& installer) {
@@ -43,10 +57,17 @@ InstallerLaunch installer_launch(const std::filesystem::path& installer, Install
   launch.options.stderr_mode = platform::Stdio::discard;
   const std::string path = path_argument(installer);
   switch (kind) {
+    // Started directly, never through cmd: cmd would read the path as a command line, so that
+    // a name holding & or ^ could run something else. The installer's switches are the ones
+    // it always got; an .msi gets them after msiexec's /i, as its file association passes them.
     case InstallerKind::exe:
+      launch.program = path;
+      launch.args = {"/S", "/UPDATE", "/R"};
+      launch.options.no_window = true;
+      break;
     case InstallerKind::msi:
-      launch.program = "cmd";
-      launch.args = {"/C", "start", "", path, "/S", "/UPDATE", "/R"};
+      launch.program = msiexec_program();
+      launch.args = {"/i", path, "/S", "/UPDATE", "/R"};
       launch.options.no_window = true;
       break;
     case InstallerKind::appimage:

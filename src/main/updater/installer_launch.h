@@ -21,8 +21,9 @@ struct InstallerLaunch {
   platform::ProcessOptions options;
 };
 
-// .exe/.msi: cmd /C start "" <path> /S /UPDATE /R without a console window; .appimage: the file
-// itself; otherwise xdg-open <path>.
+// .exe: the file itself with /S /UPDATE /R; .msi: msiexec (from the system folder) with
+// /i <path> /S /UPDATE /R; both without a console window. .appimage: the file itself; otherwise
+// xdg-open <path>. No shell reads the path.
 InstallerLaunch installer_launch(const std::filesystem::path& installer, InstallerKind kind);
 
 }  // namespace velka::updater

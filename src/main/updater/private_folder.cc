@@ -23,11 +23,11 @@ using platform::Result;
 
 namespace {
 
+#ifndef _WIN32
 Error not_private() {
   return Error::message(std::string(kUpdateFolderNotPrivate));
 }
 
-#ifndef _WIN32
 // Opening without following a link and judging the open folder (not the name) leaves no gap in
 // which the name could be swapped between the check and the tightening.
 Result<void> claim_existing_folder(const std::filesystem::path& folder) {

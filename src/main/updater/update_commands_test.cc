@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "platform/os/clock.h"
+#ifdef _WIN32
+#include "platform/os/win_system.h"
+#endif
 #include "src/main/updater/update_texts.h"
 #include "src/main/updater/updater_test_support.h"
 
@@ -126,7 +129,11 @@ TEST_F(UpdateCommandsTest, ChunkFailuresInOrder) {
   fs::remove(path);
   auto vanished = chunk("REVG");
   ASSERT_FALSE(vanished);
+#ifdef _WIN32
+  EXPECT_NE(vanished.error().text.find("(os error 2)"), std::string::npos) << vanished.error().text;
+#else
   EXPECT_EQ(vanished.error().text, "No such file or directory (os error 2)");
+#endif
   EXPECT_FALSE(fs::exists(path)) << "the file is not made again";
   EXPECT_EQ(slot_.lock()->download()->received, 3u);
   EXPECT_EQ(events_.size(), 1u) << "failed chunks report nothing";
@@ -207,7 +214,11 @@ TEST_F(UpdateCommandsTest, WindowsInstallersAreRefusedHere) {
     ASSERT_TRUE(chunk("TVqQ"));
     auto refused = install(signer);
     ASSERT_FALSE(refused);
+#ifdef _WIN32
+    EXPECT_EQ(refused.error().text, kSignatureAuthenticodeUnavailable);
+#else
     EXPECT_EQ(refused.error().text, kSignatureWindowsOnly);
+#endif
   }
   EXPECT_TRUE(launches_.empty());
 }
@@ -236,12 +247,22 @@ TEST_F(UpdateCommandsTest, APoisonedSlotRefusesEveryCommand) {
 }
 
 TEST(InstallerLaunchTest, ByKind) {
-  const fs::path path = "/tmp/velka-update/Setup.exe";
+  // A name that cmd would read as two commands is only ever a path.
+  const fs::path path = fs::path("velka-update") / "Setup&calc.exe";
   const InstallerLaunch exe = installer_launch(path, InstallerKind::exe);
-  EXPECT_EQ(exe.program, "cmd");
-  EXPECT_EQ(exe.args,
-            (std::vector<std::string>{"/C", "start", "", path.string(), "/S", "/UPDATE", "/R"}));
+  EXPECT_EQ(exe.program, path.string());
+  EXPECT_EQ(exe.args, (std::vector<std::string>{"/S", "/UPDATE", "/R"}));
   EXPECT_TRUE(exe.options.no_window);
+
+  const fs::path package = fs::path("velka-update") / "Setup.msi";
+  const InstallerLaunch msi = installer_launch(package, InstallerKind::msi);
+#ifdef _WIN32
+  EXPECT_EQ(fs::path(msi.program), platform::system_directory() / L"msiexec.exe");
+#else
+  EXPECT_EQ(msi.program, "msiexec");
+#endif
+  EXPECT_EQ(msi.args, (std::vector<std::string>{"/i", package.string(), "/S", "/UPDATE", "/R"}));
+  EXPECT_TRUE(msi.options.no_window);
 
   const InstallerLaunch app = installer_launch("/t/x.AppImage", InstallerKind::appimage);
   EXPECT_EQ(app.program, "/t/x.AppImage");
@@ -250,7 +271,7 @@ TEST(InstallerLaunchTest, ByKind) {
   const InstallerLaunch deb = installer_launch("/t/x.deb", InstallerKind::deb);
   EXPECT_EQ(deb.program, "xdg-open");
   EXPECT_EQ(deb.args, std::vector<std::string>{"/t/x.deb"});
-  for (const InstallerLaunch* launch : {&exe, &app, &deb}) {
+  for (const InstallerLaunch* launch : {&exe, &msi, &app, &deb}) {
     EXPECT_EQ(launch->options.stdin_mode, platform::Stdio::inherit);
     EXPECT_EQ(launch->options.stdout_mode, platform::Stdio::discard);
     EXPECT_EQ(launch->options.stderr_mode, platform::Stdio::discard);
@@ -263,8 +284,10 @@ TEST(InstallerLaunchTest, KindFromTheLowerCasedPath) {
   EXPECT_EQ(launch_kind("/t/a.Msi"), InstallerKind::msi);
   EXPECT_EQ(launch_kind("/t/a.AppImage"), InstallerKind::appimage);
   EXPECT_EQ(launch_kind("/t/a.deb"), InstallerKind::deb);
+#ifndef _WIN32
   // A path that is not Unicode counts as empty text, which goes to the package branch.
   EXPECT_EQ(launch_kind("/t/\xff/a.exe"), InstallerKind::deb);
+#endif
 }
 
 TEST(InstallerExitTimerTest, AsksForTheExitAfterTheDelay) {

@@ -1,24 +1,30 @@
 // A temporary folder per test, removed at the end.
 #pragma once
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <system_error>
 
+#include "platform/os/env.h"
+#include "platform/os/random.h"
+
 namespace velka::updater::testing {
 
 class TempDir {
  public:
   TempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern =
-        (std::filesystem::path(base && *base ? base : "/tmp") / "velka-updater-test-XXXXXX")
-            .string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    auto random = platform::random_bytes(8);
+    if (!random) return;
+    std::string name = "velka-updater-test-";
+    for (unsigned char c : *random) {
+      name.push_back("0123456789abcdef"[c >> 4]);
+      name.push_back("0123456789abcdef"[c & 15]);
+    }
+    std::filesystem::path path = platform::temp_directory() / name;
+    std::error_code ec;
+    if (std::filesystem::create_directory(path, ec) && !ec) path_ = std::move(path);
   }
   ~TempDir() {
     std::error_code ignored;

@@ -24,6 +24,13 @@ Result<Json> answer_of(const Result<void>& outcome) {
   return Json(nullptr);
 }
 
+// An existing window is only brought forward: not navigated, resized or retitled.
+Result<Json> bring_forward(const platform::ShellWindow& window) {
+  (void)window.show();
+  (void)window.set_focus();
+  return Json(nullptr);
+}
+
 }  // namespace
 
 platform::LogicalSize clamp_window_size(std::optional<double> width, std::optional<double> height,
@@ -82,11 +89,7 @@ Result<Json> open_window(const platform::ShellApp& app, std::string_view url,
   }
 
   const std::string window_label = clean_window_label(label);
-  if (auto existing = app.find_window(window_label)) {
-    (void)existing->show();
-    (void)existing->set_focus();
-    return Json(nullptr);
-  }
+  if (auto existing = app.find_window(window_label)) return bring_forward(*existing);
 
   platform::WindowOptions options;
   options.label = window_label;
@@ -98,7 +101,13 @@ Result<Json> open_window(const platform::ShellApp& app, std::string_view url,
       "window.__VQ_PANEL_URL=" + script_string_literal(platform::url_string(*panel)) + ";\n" +
       std::string(scripts::BRIDGE_SCRIPT));
   auto created = app.create_window(std::move(options));
-  if (!created) return Error::message(platform::error_text(created.error()));
+  if (!created) {
+    // Calls run on several workers at once: another call with the same label may have created
+    // its window since the look-up above. That window is then the existing one, and this call
+    // brings it forward like any later call would, instead of failing.
+    if (auto existing = app.find_window(window_label)) return bring_forward(*existing);
+    return Error::message(platform::error_text(created.error()));
+  }
   (void)created->set_focus();
   return Json(nullptr);
 }

@@ -10,7 +10,7 @@ import threading
 import time
 
 import harness
-from harness import PLATFORM_HOST, E2ETestCase, sandbox, standin
+from harness import E2ETestCase, sandbox, standin
 from harness.procs import Proc
 from harness.standin import json_reply
 
@@ -154,8 +154,11 @@ _PAGE = """<!doctype html>
       seen.calls.push({ok: false, error: text(e)});
     }
   }
-  await fetch(location.origin + "/__report?key=" + encodeURIComponent(plan.key), {
-    method: "POST", headers: {"content-type": "application/json"}, body: JSON.stringify(seen)});
+  seen.after = {cookie: document.cookie, storage: storage()};
+  // A beacon still goes out when a command has the shell load another address meanwhile.
+  navigator.sendBeacon(location.origin + "/__report?key=" + encodeURIComponent(plan.key),
+                       new Blob([JSON.stringify(seen)], {type: "application/json"}));
+  if (plan.next) location.href = plan.next;
 })();
 </script></body></html>
 """
@@ -165,9 +168,25 @@ def call(name, args=None):
     return {"name": name, "args": {} if args is None else args}
 
 
-def page(key: str, calls=(), plant: bool = False, title: str = "probe") -> str:
-    plan = {"key": key, "calls": list(calls), "plant": plant}
+def page(key: str, calls=(), plant: bool = False, title: str = "probe", next_url: str = None) -> str:
+    """A page that reports what it sees (address, __VQ_PANEL_URL, cookies, local storage), may
+    plant a cookie and a storage item, calls commands in order, reports under `key` with the
+    cookies and storage it sees after the calls, and then may go on to `next_url`."""
+    plan = {"key": key, "calls": list(calls), "plant": plant, "next": next_url}
     return _PAGE % (title, json.dumps(plan).replace("</", "<\\/"))
+
+
+def in_turn(*replies):
+    """A route that serves the replies (texts or Replies) one per request, the last one for
+    every request after: a reload that a sign-out causes does not run a page's commands again."""
+    served = []
+
+    def serve(_request):
+        served.append(1)
+        reply = replies[min(len(served), len(replies)) - 1]
+        return reply if isinstance(reply, standin.Reply) else standin.Reply(body=reply)
+
+    return serve
 
 
 def answer(result) -> str:
@@ -198,9 +217,6 @@ class SigninShellCase(E2ETestCase):
     def account(self, keyring) -> Account:
         return Account(self, keyring)
 
-    def serve_reporting_page(self, platform, path: str, key: str, calls=(), plant=False, host=PLATFORM_HOST):
-        platform.page(path, page(key, calls, plant), host=host)
-
     def _check_no_secret_leaked(self):
         for shell in self._shells:
             if not shell.proc:
@@ -214,3 +230,21 @@ def wait_log(shell, line: str, timeout: float = 20.0) -> float:
     """Waits until the shell wrote `line` on standard error; the time.monotonic() it was seen."""
     harness.wait_until(lambda: line in log_lines(shell), timeout, interval=0.01, what=f"{line!r} from {shell.name}")
     return time.monotonic()
+
+
+def wait_log_count(shell, line: str, count: int, timeout: float = 20.0) -> float:
+    """Waits until the shell wrote `line` `count` times; the time.monotonic() it was seen."""
+    harness.wait_until(lambda: log_lines(shell).count(line) >= count, timeout, interval=0.01,
+                       what=f"{count} x {line!r} from {shell.name}")
+    return time.monotonic()
+
+
+def shell_window(display, shell, title: str, timeout: float = 15.0) -> int:
+    """The visible window of `shell` whose title matches the regular expression `title`."""
+    def find():
+        for window in display.windows(name=title):
+            if display.window_pid(window) == shell.pid:
+                return window
+        return None
+
+    return harness.wait_until(find, timeout, what=f"a window {title!r} of pid {shell.pid}")

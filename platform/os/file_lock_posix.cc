@@ -1,0 +1,71 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "platform/os/clock.h"
+#include "platform/os/file_lock.h"
+
+namespace velka::platform {
+namespace {
+
+FileIdentity identity_of(const struct stat& st) {
+  FileIdentity id;
+  id.device = static_cast<uint64_t>(st.st_dev);
+  id.file_id = static_cast<uint64_t>(st.st_ino);
+  id.last_write_ticks = kUnixEpochTicks + static_cast<int64_t>(st.st_mtim.tv_sec) * 10'000'000 +
+                        st.st_mtim.tv_nsec / 100;
+  return id;
+}
+
+}  // namespace
+
+Result<FileIdentity> file_identity(const std::filesystem::path& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return Error::from_errno(errno);
+  return identity_of(st);
+}
+
+Result<FileIdentity> file_identity(const File& file) {
+  struct stat st;
+  if (::fstat(static_cast<int>(file.handle()), &st) != 0) return Error::from_errno(errno);
+  return identity_of(st);
+}
+
+Result<ExclusiveFileLock> ExclusiveFileLock::acquire(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return Error::from_errno(errno);
+  while (::flock(fd, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    const int err = errno;
+    ::close(fd);
+    return Error::from_errno(err);
+  }
+  return ExclusiveFileLock(fd);
+}
+
+void ExclusiveFileLock::unlock() {
+  if (handle_ == -1) return;
+  ::close(static_cast<int>(handle_));  // closing drops the flock
+  handle_ = -1;
+}
+
+ExclusiveFileLock::ExclusiveFileLock(ExclusiveFileLock&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)) {}
+
+ExclusiveFileLock& ExclusiveFileLock::operator=(ExclusiveFileLock&& other) noexcept {
+  if (this != &other) {
+    unlock();
+    handle_ = std::exchange(other.handle_, -1);
+  }
+  return *this;
+}
+
+ExclusiveFileLock::~ExclusiveFileLock() {
+  unlock();
+}
+
+}  // namespace velka::platform

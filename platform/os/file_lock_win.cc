@@ -1,0 +1,77 @@
+#include <windows.h>
+
+#include <utility>
+
+#include "platform/os/file_lock.h"
+
+namespace velka::platform {
+namespace {
+
+Result<FileIdentity> identity_of(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info)) return Error::last_win32();
+  FileIdentity id;
+  id.device = info.dwVolumeSerialNumber;
+  id.file_id = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  id.last_write_ticks =
+      static_cast<int64_t>((static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                           info.ftLastWriteTime.dwLowDateTime);
+  return id;
+}
+
+}  // namespace
+
+Result<FileIdentity> file_identity(const std::filesystem::path& path) {
+  // Attributes only, shared every way: judging a lock file never stands in its holder's way.
+  HANDLE handle = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return Error::last_win32();
+  auto id = identity_of(handle);
+  CloseHandle(handle);
+  return id;
+}
+
+Result<FileIdentity> file_identity(const File& file) {
+  return identity_of(reinterpret_cast<HANDLE>(file.handle()));
+}
+
+Result<ExclusiveFileLock> ExclusiveFileLock::acquire(const std::filesystem::path& path) {
+  HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return Error::last_win32();
+  OVERLAPPED overlapped = {};
+  if (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &overlapped)) {
+    Error error = Error::last_win32();
+    CloseHandle(handle);
+    return error;
+  }
+  return ExclusiveFileLock(reinterpret_cast<intptr_t>(handle));
+}
+
+void ExclusiveFileLock::unlock() {
+  if (handle_ == -1) return;
+  HANDLE handle = reinterpret_cast<HANDLE>(handle_);
+  OVERLAPPED overlapped = {};
+  UnlockFileEx(handle, 0, 1, 0, &overlapped);
+  CloseHandle(handle);
+  handle_ = -1;
+}
+
+ExclusiveFileLock::ExclusiveFileLock(ExclusiveFileLock&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)) {}
+
+ExclusiveFileLock& ExclusiveFileLock::operator=(ExclusiveFileLock&& other) noexcept {
+  if (this != &other) {
+    unlock();
+    handle_ = std::exchange(other.handle_, -1);
+  }
+  return *this;
+}
+
+ExclusiveFileLock::~ExclusiveFileLock() {
+  unlock();
+}
+
+}  // namespace velka::platform
