@@ -165,6 +165,8 @@ class ShellApp {
 
   // Sends `event` with `payload` to every page that listens for it (window.__VELKA__.event).
   Result<void> emit(std::string_view event, const Json& payload) const;
+  // The same for a record whose members keep their declared order.
+  Result<void> emit(std::string_view event, const OrderedJson& payload) const;
   // Asks the event loop to end the process with `code`; when the request cannot be posted the
   // process ends with that code at once.
   void exit_app(int code) const;
@@ -183,6 +185,7 @@ class ShellApp {
   const std::shared_ptr<webview_detail::AppCore>& core() const { return core_; }
 
  private:
+  Result<void> emit_text(std::string_view event, std::string payload_json) const;
   void put_state_erased(std::type_index type, std::shared_ptr<void> value) const;
   void* get_state_erased(std::type_index type) const;
   std::shared_ptr<webview_detail::AppCore> core_;

@@ -145,10 +145,18 @@ void* ShellApp::get_state_erased(std::type_index type) const {
 }
 
 Result<void> ShellApp::emit(std::string_view event, const Json& payload) const {
+  return emit_text(event, json_write(payload));
+}
+
+Result<void> ShellApp::emit(std::string_view event, const OrderedJson& payload) const {
+  return emit_text(event, json_write(payload));
+}
+
+Result<void> ShellApp::emit_text(std::string_view event, std::string payload_json) const {
   if (event.empty()) return Error::message(std::string(kEventNameEmpty));
   std::string name(event);
   // The script is written on the calling thread so the main thread only hands it over.
-  std::string script = webview_detail::emit_script(json_write(Json(name)), json_write(payload));
+  std::string script = webview_detail::emit_script(json_write(Json(name)), payload_json);
   auto core = core_;
   if (!core->run_on_main([core, name = std::move(name), script = std::move(script)] {
         webview_detail::emit_now(*core, name, script);

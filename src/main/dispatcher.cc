@@ -67,7 +67,8 @@ Result<Json> update_begin_command(const CommandCall& call) {
 Result<Json> update_chunk_command(const CommandCall& call) {
   auto slot = platform::command_state<updater::UpdateSlot>(call, "slot");
   if (!slot) return slot.error();
-  auto data = platform::command_arg(call, "data");
+  // A chunk is up to a few MiB of text: read it in place, without a copy.
+  auto data = platform::command_arg_view(call, "data");
   if (!data) return data.error();
   auto received = updater::velka_update_chunk(call.app, **slot, *data);
   if (!received) return received.error();

@@ -9,7 +9,8 @@ using platform::Result;
 using platform::ShellApp;
 
 Result<void> emit_update_progress(const ShellApp& app, const UpdateProgress& progress) {
-  platform::Json payload = platform::Json::object();
+  // A record: its members go out in their declared order.
+  platform::OrderedJson payload = platform::OrderedJson::object();
   payload["received"] = progress.received;
   payload["total"] = progress.total;
   payload["percent"] = progress.percent;

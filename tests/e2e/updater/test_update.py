@@ -125,6 +125,9 @@ class UpdateTest(E2ETestCase):
         chunks = -(-len(base64.b64encode(installer)) // CHUNK)
         received = [min(len(installer), (i + 1) * CHUNK // 4 * 3) for i in range(chunks)]
         self.assertEqual(result["answers"], received)
+        # The payload is a record: its members arrive in their declared order.
+        self.assertEqual([list(event) for event in result["events"]],
+                         [["received", "total", "percent"]] * len(received))
         self.assertEqual(result["events"], [
             {"received": r, "total": len(installer),
              "percent": min(100, int(r * 100 / len(installer) + 0.5))} for r in received])
