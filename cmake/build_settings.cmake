@@ -7,3 +7,5 @@ set(VELKA_IDENTIFIER "zz.velka.desktop.inventory" CACHE STRING "Reverse-domain i
 set(VELKA_SIGNIN_SERVICE "velka.test.desktop" CACHE STRING "Credential-store service name of the shared sign-in")
 set(VELKA_INSTALLER_SIGNER_FPR "" CACHE STRING "OpenPGP fingerprint of the installer publisher key")
 set(VELKA_INSTALLER_SIGNER_KEY "" CACHE FILEPATH "Binary OpenPGP public key of the installer publisher")
+set(VELKA_INSTALLER_AUTHENTICODE_SIGNER "" CACHE STRING
+    "SHA-256 hash (hex) of the code-signing certificate that signs the .exe and .msi installers")

@@ -234,28 +234,6 @@ Result<HttpClient> build_http_client(const HttpClientOptions& options) {
 
 HttpRequest::~HttpRequest() = default;
 
-HttpRequest http_post(const HttpClient& client, std::string url) {
-  HttpRequest request;
-  request.client_ = client.state_;
-  request.url_ = std::move(url);
-  return request;
-}
-
-void set_json_body(HttpRequest& request, const Json& body) {
-  request.body_ = json_write(body);
-  request.content_type_ = "application/json";
-}
-
-void set_bearer_token(HttpRequest& request, std::string_view token) {
-  // The failure text names the problem, never the token.
-  if (!is_sendable_header_value(token)) {
-    request.failure_ = Error::message("bearer token holds a control character");
-    return;
-  }
-  request.authorization_ = "Bearer ";
-  request.authorization_.append(token);
-}
-
 HttpResponse::HttpResponse(std::unique_ptr<detail::HttpTransfer> transfer)
     : transfer_(std::move(transfer)) {}
 HttpResponse::HttpResponse(HttpResponse&&) noexcept = default;

@@ -1,5 +1,8 @@
 #include "src/main/updater/installer_signer.h"
 
+#include "platform/os/authenticode.h"
+#include "src/main/updater/authenticode_signer.h"
+
 #include <cctype>
 #include <string>
 #include <vector>
@@ -34,6 +37,21 @@ std::vector<std::string_view> split_words(std::string_view line) {
     at = end;
   }
   return words;
+}
+
+Result<void> check_authenticode(const std::filesystem::path& installer,
+                                const InstallerSigner& signer) {
+#ifdef _WIN32
+  const std::string certificate = normalize_certificate_hash(signer.authenticode_sha256);
+  if (certificate.empty()) return refused(kSignatureNoPublisherCertificate);
+  return authenticode_accepts(platform::check_authenticode(installer), certificate);
+#else
+  // Authenticode needs WinVerifyTrust, which only Windows has; nothing here can vouch for
+  // such a file, and nothing here could run it either.
+  (void)installer;
+  (void)signer;
+  return refused(kSignatureWindowsOnly);
+#endif
 }
 
 Result<void> check_openpgp(const std::filesystem::path& installer, InstallerKind kind,
@@ -122,23 +140,18 @@ bool gpgv_status_accepts(int exit_code, std::string_view status, std::string_vie
 Result<void> verify_installer(const std::filesystem::path& installer, InstallerKind kind,
                               const InstallerSigner& signer,
                               const std::filesystem::path& work_parent) {
-  const std::string fingerprint = normalize_fingerprint(signer.fingerprint);
-  if (fingerprint.empty() || signer.public_key.empty()) return refused(kSignatureNoPublisherKey);
   switch (kind) {
     case InstallerKind::exe:
     case InstallerKind::msi:
-#ifdef _WIN32
-      // The Authenticode check (WinVerifyTrust against the publisher's certificate) belongs to
-      // the platform layer; until it is there no Windows installer is launched.
-      return refused(kSignatureAuthenticodeUnavailable);
-#else
-      // Authenticode needs WinVerifyTrust, which only Windows has; nothing here can vouch for
-      // such a file, and nothing here could run it either.
-      return refused(kSignatureWindowsOnly);
-#endif
+      return check_authenticode(installer, signer);
     case InstallerKind::appimage:
-    case InstallerKind::deb:
+    case InstallerKind::deb: {
+      const std::string fingerprint = normalize_fingerprint(signer.fingerprint);
+      if (fingerprint.empty() || signer.public_key.empty()) {
+        return refused(kSignatureNoPublisherKey);
+      }
       return check_openpgp(installer, kind, signer, fingerprint, work_parent);
+    }
   }
   return refused(kSignatureInvalid);
 }

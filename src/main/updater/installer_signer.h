@@ -10,13 +10,17 @@
 
 namespace velka::updater {
 
-// The publisher key. The shipped shell uses the values compiled in (build settings
-// VELKA_INSTALLER_SIGNER_FPR and VELKA_INSTALLER_SIGNER_KEY); nothing at run time can swap them.
+// The publisher's key and certificate. The shipped shell uses the values compiled in (build
+// settings VELKA_INSTALLER_SIGNER_FPR, VELKA_INSTALLER_SIGNER_KEY and
+// VELKA_INSTALLER_AUTHENTICODE_SIGNER); nothing at run time can swap them.
 struct InstallerSigner {
-  std::string
-      fingerprint;         // OpenPGP fingerprint, hex; empty: no publisher, every installer refused
+  // For .deb and .AppImage. OpenPGP fingerprint, hex; empty: every such installer refused.
+  std::string fingerprint;
   std::string public_key;  // the publisher's public key as a binary OpenPGP keyring
   std::filesystem::path gpgv = "/usr/bin/gpgv";  // the verifier apt uses, by absolute path
+  // For .exe and .msi. SHA-256 hash (hex) of the publisher's code-signing certificate, the one
+  // that signs the installers; empty: every such installer refused.
+  std::string authenticode_sha256 = {};
 };
 
 const InstallerSigner& compiled_in_signer();

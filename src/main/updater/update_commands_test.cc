@@ -1,5 +1,6 @@
 #include "src/main/updater/update_commands.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -205,19 +206,31 @@ TEST_F(UpdateCommandsTest, InstallWithUnknownTotalSkipsTheSizeTestAndStillNeedsA
   EXPECT_TRUE(slot_.lock()->download()) << "the slot keeps its download after an install";
 }
 
-TEST_F(UpdateCommandsTest, WindowsInstallersAreRefusedHere) {
-  InstallerSigner signer;
-  signer.fingerprint = std::string(40, 'A');
-  signer.public_key = "key";
+TEST_F(UpdateCommandsTest, UnsignedWindowsInstallersAreRefused) {
+  // The OpenPGP publisher vouches for no Windows installer.
+  InstallerSigner openpgp_only;
+  openpgp_only.fingerprint = std::string(40, 'A');
+  openpgp_only.public_key = "key";
+  InstallerSigner with_certificate = openpgp_only;
+  with_certificate.authenticode_sha256 = std::string(64, 'B');
   for (const char* name : {"Setup.exe", "Setup.MSI"}) {
     begin(name, 3);
     ASSERT_TRUE(chunk("TVqQ"));
-    auto refused = install(signer);
+    auto refused = install(openpgp_only);
     ASSERT_FALSE(refused);
 #ifdef _WIN32
-    EXPECT_EQ(refused.error().text, kSignatureAuthenticodeUnavailable);
+    EXPECT_EQ(refused.error().text, kSignatureNoPublisherCertificate) << name;
+    // Three bytes are no image Windows can judge: how it says so differs between versions.
+    refused = install(with_certificate);
+    ASSERT_FALSE(refused);
+    EXPECT_THAT(refused.error().text,
+                ::testing::AnyOf(std::string(kSignatureMissing), std::string(kSignatureInvalid)))
+        << name;
 #else
-    EXPECT_EQ(refused.error().text, kSignatureWindowsOnly);
+    EXPECT_EQ(refused.error().text, kSignatureWindowsOnly) << name;
+    refused = install(with_certificate);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text, kSignatureWindowsOnly) << name;
 #endif
   }
   EXPECT_TRUE(launches_.empty());

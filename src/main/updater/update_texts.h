@@ -38,7 +38,8 @@ inline constexpr std::string_view kSignatureVerifierUnavailable =
 inline constexpr std::string_view kSignatureNotChecked = "installer signature refused: ";
 inline constexpr std::string_view kSignatureWindowsOnly =
     "installer signature refused: .exe and .msi installers can only be checked on Windows";
-inline constexpr std::string_view kSignatureAuthenticodeUnavailable =
-    "installer signature refused: Authenticode check not available in this build";
+// No publisher certificate is compiled in: no .exe or .msi is ever launched.
+inline constexpr std::string_view kSignatureNoPublisherCertificate =
+    "installer signature refused: no publisher certificate configured";
 
 }  // namespace velka::updater

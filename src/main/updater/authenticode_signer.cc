@@ -1,0 +1,49 @@
+#include "src/main/updater/authenticode_signer.h"
+
+#include <cctype>
+
+#include "src/main/updater/sha256.h"
+#include "src/main/updater/update_texts.h"
+
+namespace velka::updater {
+
+using platform::AuthenticodeVerdict;
+using platform::Error;
+using platform::Result;
+
+std::string normalize_certificate_hash(std::string_view hash) {
+  std::string hex;
+  for (char c : hash) {
+    if (c == ' ' || c == ':') continue;
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return {};
+    hex.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+  }
+  if (hex.size() != 64) return {};
+  return hex;
+}
+
+Result<void> authenticode_accepts(const platform::AuthenticodeCheck& check,
+                                  std::string_view certificate_sha256) {
+  switch (check.verdict) {
+    case AuthenticodeVerdict::not_signed:
+      return Error::message(std::string(kSignatureMissing));
+    case AuthenticodeVerdict::unreadable:
+      return Error::message(std::string(kSignatureUnreadable));
+    case AuthenticodeVerdict::untrusted:
+      return Error::message(std::string(kSignatureInvalid));
+    case AuthenticodeVerdict::trusted:
+      break;
+  }
+  // Any certificate that chains to a trusted root is a valid signature; only the publisher's own
+  // certificate makes it the publisher's installer.
+  Sha256 sha;
+  sha.update(check.signer_certificate);
+  const std::string signer = normalize_certificate_hash(Sha256::hex(sha.finish()));
+  if (certificate_sha256.empty() || check.signer_certificate.empty() ||
+      signer != certificate_sha256) {
+    return Error::message(std::string(kSignatureInvalid));
+  }
+  return {};
+}
+
+}  // namespace velka::updater
