@@ -79,11 +79,15 @@ TEST(WinProcess, ArgumentsSurviveQuoting) {
   // cmd's echo would reinterpret; a child of our own reads its arguments back instead.
   auto self = executable_path();
   ASSERT_TRUE(self.ok());
-  const std::vector<std::string> args = {"--gtest_filter=WinProcess.Echo", "a b",
-                                         "quote\"inside", "trailing\\", "back\\\\\"slash", ""};
+  const std::vector<std::string> args = {"--gtest_filter=WinProcess.Echo",
+                                         "a b",
+                                         "quote\"inside",
+                                         "trailing\\",
+                                         "back\\\\\"slash",
+                                         ""};
   SetEnvironmentVariableW(L"VELKA_ECHO_ARGS", L"1");
-  auto out = run_and_capture(self->string(), args, {Stdio::inherit, Stdio::inherit,
-                                                    Stdio::inherit, true});
+  auto out =
+      run_and_capture(self->string(), args, {Stdio::inherit, Stdio::inherit, Stdio::inherit, true});
   SetEnvironmentVariableW(L"VELKA_ECHO_ARGS", nullptr);
   ASSERT_TRUE(out.ok()) << out.error().text;
   std::string expected;
@@ -103,8 +107,8 @@ TEST(WinProcess, MissingProgramAndExitCode) {
   auto missing = run_and_wait("velka-no-such-program", {});
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().code, ERROR_FILE_NOT_FOUND);
-  auto status = run_and_wait("cmd", {"/c", "exit 3"}, {Stdio::discard, Stdio::discard,
-                                                       Stdio::discard, true});
+  auto status =
+      run_and_wait("cmd", {"/c", "exit 3"}, {Stdio::discard, Stdio::discard, Stdio::discard, true});
   ASSERT_TRUE(status.ok()) << status.error().text;
   EXPECT_EQ(status->code, 3);
 }

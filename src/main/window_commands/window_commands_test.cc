@@ -19,7 +19,9 @@ TEST(WindowCommands, LabelCleaning) {
       {"private_X", "private_X"},
       {"main", "main"},
       // Letters of other scripts are not ASCII letters; a label can never smuggle them in.
-      {"\xD9\x85" "ain", "ain"},
+      {"\xD9\x85"
+       "ain",
+       "ain"},
   };
   for (const auto& c : cases) EXPECT_EQ(clean_window_label(c.in), c.out) << c.in.value_or("<none>");
 }
