@@ -130,11 +130,16 @@ std::optional<Error> run_transfer(HttpTransfer& transfer, Reached reached,
     CURLMcode code = curl_multi_perform(multi, &running);
     if (code != CURLM_OK) return Error::message(curl_multi_strerror(code));
     int queued = 0;
+    // A message is read only once, and it may be another transfer's of the same client (a reply
+    // whose body is still to be read): it goes to its owner, or that reply would wait for ever.
     while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
-      if (message->msg == CURLMSG_DONE && message->easy_handle == transfer.easy) {
-        transfer.finished = true;
-        transfer.result = message->data.result;
-      }
+      if (message->msg != CURLMSG_DONE) continue;
+      char* owner = nullptr;
+      curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &owner);
+      if (owner == nullptr) continue;
+      auto& done = *reinterpret_cast<HttpTransfer*>(owner);
+      done.finished = true;
+      done.result = message->data.result;
     }
     if (transfer.finished || reached(transfer)) return std::nullopt;
 
@@ -173,6 +178,7 @@ CURLcode configure_transfer(HttpTransfer& transfer, const HttpClientOptions& opt
   };
   set(curl_easy_setopt(easy, CURLOPT_URL, transfer.url.c_str()));
   set(curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.error_buffer));
+  set(curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer));
   set(curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L));
   set(curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https"));
   // A redirect to plain http would carry the request body, a refresh token, in the clear.

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <utility>
 
 #include "platform/os/clock.h"
 #include "platform/os/file_lock.h"
@@ -51,21 +50,6 @@ void ExclusiveFileLock::unlock() {
   if (handle_ == -1) return;
   ::close(static_cast<int>(handle_));  // closing drops the flock
   handle_ = -1;
-}
-
-ExclusiveFileLock::ExclusiveFileLock(ExclusiveFileLock&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)) {}
-
-ExclusiveFileLock& ExclusiveFileLock::operator=(ExclusiveFileLock&& other) noexcept {
-  if (this != &other) {
-    unlock();
-    handle_ = std::exchange(other.handle_, -1);
-  }
-  return *this;
-}
-
-ExclusiveFileLock::~ExclusiveFileLock() {
-  unlock();
 }
 
 }  // namespace velka::platform

@@ -1,6 +1,5 @@
 #include <windows.h>
 
-#include <utility>
 
 #include "platform/os/file_lock.h"
 
@@ -57,21 +56,6 @@ void ExclusiveFileLock::unlock() {
   UnlockFileEx(handle, 0, 1, 0, &overlapped);
   CloseHandle(handle);
   handle_ = -1;
-}
-
-ExclusiveFileLock::ExclusiveFileLock(ExclusiveFileLock&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)) {}
-
-ExclusiveFileLock& ExclusiveFileLock::operator=(ExclusiveFileLock&& other) noexcept {
-  if (this != &other) {
-    unlock();
-    handle_ = std::exchange(other.handle_, -1);
-  }
-  return *this;
-}
-
-ExclusiveFileLock::~ExclusiveFileLock() {
-  unlock();
 }
 
 }  // namespace velka::platform

@@ -6,11 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <thread>
 
-#include "platform/os/file.h"
 #include "platform/os/process.h"
 
 extern char** environ;
@@ -52,6 +49,10 @@ class SpawnSetup {
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
+    // Last, after the dup2s: a descriptor some library opened without close-on-exec (the HTTP
+    // library's sockets among them) would otherwise live on in the child, keeping connections
+    // and files open for as long as it runs.
+    posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
     pid_t pid;
     const int err = posix_spawnp(&pid, program.c_str(), &actions_, &attr_, argv.data(), environ);
     if (err != 0) return Error::from_errno(err);
@@ -98,15 +99,20 @@ struct Pipe {
   }
 };
 
-}  // namespace
-
-Result<ExitStatus> run_and_wait(const std::string& program, const std::vector<std::string>& args,
-                                const ProcessOptions& options) {
+Result<pid_t> spawn_with(const std::string& program, const std::vector<std::string>& args,
+                         const ProcessOptions& options) {
   SpawnSetup setup;
   setup.apply(0, options.stdin_mode);
   setup.apply(1, options.stdout_mode);
   setup.apply(2, options.stderr_mode);
-  auto pid = setup.spawn(program, args);
+  return setup.spawn(program, args);
+}
+
+}  // namespace
+
+Result<ExitStatus> run_and_wait(const std::string& program, const std::vector<std::string>& args,
+                                const ProcessOptions& options) {
+  auto pid = spawn_with(program, args, options);
   if (!pid) return pid.error();
   return wait_for(*pid);
 }
@@ -155,11 +161,7 @@ Result<CapturedOutput> run_and_capture(const std::string& program,
 
 Result<void> start_detached(const std::string& program, const std::vector<std::string>& args,
                             const ProcessOptions& options) {
-  SpawnSetup setup;
-  setup.apply(0, options.stdin_mode);
-  setup.apply(1, options.stdout_mode);
-  setup.apply(2, options.stderr_mode);
-  auto pid = setup.spawn(program, args);
+  auto pid = spawn_with(program, args, options);
   if (!pid) return pid.error();
   // Reap the child when it ends so that it never lingers as a zombie.
   std::thread([child = *pid] { (void)wait_for(child); }).detach();
@@ -168,16 +170,6 @@ Result<void> start_detached(const std::string& program, const std::vector<std::s
 
 uint32_t current_process_id() {
   return static_cast<uint32_t>(::getpid());
-}
-
-void exit_process(int code) {
-  std::fflush(nullptr);
-  std::_Exit(code);
-}
-
-void fatal_error(std::string_view message) {
-  write_stderr_line(message);
-  std::abort();
 }
 
 }  // namespace velka::platform

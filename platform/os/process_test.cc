@@ -1,8 +1,11 @@
 #include "platform/os/process.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <string>
 
 #include "platform/os/clock.h"
 #include "platform/os/file.h"
@@ -37,6 +40,21 @@ TEST(Process, CaptureDoesNotDeadlockOnLargeOutputOnBothStreams) {
   ASSERT_TRUE(out.ok());
   EXPECT_EQ(out->out.size(), 300000u);
   EXPECT_EQ(out->err.size(), 300000u);
+}
+
+TEST(Process, AChildGetsOnlyItsStandardStreams) {
+  // A descriptor of ours without close-on-exec, as some libraries open theirs.
+  const int ours = ::open("/dev/null", O_RDONLY);
+  ASSERT_GE(ours, 3);
+  const std::string probe =
+      "test -e /dev/fd/" + std::to_string(ours) + " && echo open || echo closed";
+  auto captured = run_and_capture("sh", {"-c", probe});
+  ASSERT_TRUE(captured.ok());
+  EXPECT_EQ(captured->out, "closed\n");
+  auto waited = run_and_wait("sh", {"-c", "test ! -e /dev/fd/" + std::to_string(ours)});
+  ::close(ours);
+  ASSERT_TRUE(waited.ok());
+  EXPECT_TRUE(waited->success());
 }
 
 TEST(Process, MissingProgramIsAStartFailureWithTheSystemText) {

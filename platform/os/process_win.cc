@@ -1,10 +1,7 @@
 #include <windows.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <thread>
 
-#include "platform/os/file.h"
 #include "platform/os/process.h"
 #include "platform/os/wide.h"
 
@@ -171,16 +168,6 @@ Result<void> start_detached(const std::string& program, const std::vector<std::s
 
 uint32_t current_process_id() {
   return GetCurrentProcessId();
-}
-
-void exit_process(int code) {
-  std::fflush(nullptr);
-  std::_Exit(code);
-}
-
-void fatal_error(std::string_view message) {
-  write_stderr_line(message);
-  std::abort();
 }
 
 }  // namespace velka::platform

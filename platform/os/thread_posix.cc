@@ -58,12 +58,16 @@ Result<Thread> start_thread(std::function<void()> body, const ThreadOptions& opt
     }
   }
   auto start = std::make_unique<Start>(Start{std::move(body), options.name});
-  Thread thread;
-  thread.handle_ = std::make_unique<Thread::Handle>();
-  const int err = pthread_create(&thread.handle_->id, &attr, thread_main, start.get());
+  pthread_t id;
+  const int err = pthread_create(&id, &attr, thread_main, start.get());
   pthread_attr_destroy(&attr);
+  // No handle before the thread exists: a Thread dropped on failure would detach a thread id
+  // that names nothing.
   if (err != 0) return Error::from_errno(err);
   start.release();  // the thread owns it now
+  Thread thread;
+  thread.handle_ = std::make_unique<Thread::Handle>();
+  thread.handle_->id = id;
   return thread;
 }
 

@@ -35,6 +35,11 @@ TEST(Thread, ImpossibleStackIsAnErrorNotACrash) {
   auto thread = start_thread([] {}, {"", 1});
   ASSERT_FALSE(thread.ok());
   EXPECT_EQ(thread.error().text, "Invalid argument (os error 22)");
+  // Accepted by the attributes, refused when the thread is made (no room for 64 TiB of stack).
+  std::atomic<bool> ran{false};
+  auto unmade = start_thread([&] { ran = true; }, {"", size_t{1} << 46});
+  ASSERT_FALSE(unmade.ok());
+  EXPECT_FALSE(ran);
 }
 
 TEST(Thread, DetachedThreadRunsToTheEnd) {

@@ -62,7 +62,9 @@ void BlockingPool::submit(std::function<void()> run, std::function<void()> done)
     return;
   }
   queue_.push_back(Job{std::move(run), std::move(done)});
-  if (idle_ > 0) {
+  // An idle thread stays counted until it wakes, so several jobs submitted at once could all be
+  // handed to one idle thread and wait behind each other: wake one only while enough are idle.
+  if (idle_ >= queue_.size()) {
     lock.unlock();
     wake_.notify_one();
     return;

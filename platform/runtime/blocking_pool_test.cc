@@ -127,6 +127,28 @@ TEST(BlockingPoolTest, NeverMoreThreadsThanTheLimit) {
   EXPECT_LE(pool.thread_count(), 3u);
 }
 
+TEST(BlockingPoolTest, JobsSubmittedTogetherToAnIdleThreadRunSideBySide) {
+  BlockingPool pool;
+  std::promise<void> warmed;
+  pool.submit([] {}, [&] { warmed.set_value(); });
+  warmed.get_future().wait();
+  for (int i = 0; i < 500 && pool.thread_count() != 1; ++i) std::this_thread::sleep_for(1ms);
+  std::this_thread::sleep_for(20ms);  // let the thread go idle
+  // The first job waits for the second: with both handed to the one idle thread, neither ends.
+  std::promise<void> second_ran;
+  auto second = second_ran.get_future().share();
+  std::atomic<bool> first_saw_second{false};
+  std::promise<void> both_done;
+  std::atomic<int> dones{0};
+  const auto done = [&] {
+    if (++dones == 2) both_done.set_value();
+  };
+  pool.submit([&] { first_saw_second = second.wait_for(10s) == std::future_status::ready; }, done);
+  pool.submit([&] { second_ran.set_value(); }, done);
+  ASSERT_EQ(both_done.get_future().wait_for(20s), std::future_status::ready);
+  EXPECT_TRUE(first_saw_second);
+}
+
 TEST(BlockingPoolTest, IdleThreadsEndAfterTheKeepAlive) {
   BlockingPool::Options options;
   options.keep_alive = 20ms;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/os/text.h"
 #include "platform/url/percent_encode.h"
-#include "platform/url/utf8.h"
 
 namespace velka::platform {
 namespace {
@@ -12,9 +12,7 @@ std::string decode_form_text(std::string_view bytes) {
   std::string spaced(bytes);
   std::replace(spaced.begin(), spaced.end(), '+', ' ');
   const std::string decoded = percent_decode(spaced);
-  std::string out;
-  url_detail::append_utf8_with_replacement(out, decoded);
-  return out;
+  return utf8_lossy(decoded);
 }
 
 }  // namespace

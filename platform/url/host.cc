@@ -4,10 +4,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/os/text.h"
 #include "platform/url/idna.h"
 #include "platform/url/percent_encode.h"
 #include "platform/url/url_errors.h"
-#include "platform/url/utf8.h"
 
 namespace velka::platform {
 namespace {
@@ -224,12 +224,7 @@ Result<Host> host_parse(std::string_view input, bool is_opaque) {
   // Percent-decoding can produce ill-formed UTF-8; it is decoded with replacement, and the
   // U+FFFD that results is then refused by UTS #46.
   const std::string decoded = percent_decode(input);
-  std::string domain;
-  if (url_detail::is_well_formed_utf8(decoded)) {
-    domain = decoded;
-  } else {
-    url_detail::append_utf8_with_replacement(domain, decoded);
-  }
+  const std::string domain = is_valid_utf8(decoded) ? decoded : utf8_lossy(decoded);
   Result<std::string> ascii_domain = domain_to_ascii(domain);
   if (!ascii_domain) return ascii_domain.error();
   if (ends_in_a_number(*ascii_domain)) {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/text.h"
 #include "platform/url/idna.h"
 #include "platform/url/url.h"
-#include "platform/url/utf8.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ void check_round_trip(std::string_view input, const Url* base) {
 // Long domains reach ICU in pieces; any piece size must give the answer of the whole.
 void check_pieces(std::string_view input) {
   if (input.find('.') == std::string_view::npos) return;  // one piece only
-  if (!velka::platform::url_detail::is_well_formed_utf8(input)) return;
+  if (!velka::platform::is_valid_utf8(input)) return;
   const Result<std::string> whole = velka::platform::url_detail::domain_to_ascii_in_chunks(
       input, velka::platform::url_detail::kUts46ChunkBytes);
   const Result<std::string> pieces =

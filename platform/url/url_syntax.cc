@@ -1,6 +1,6 @@
 #include "platform/url/url_syntax.h"
 
-#include "platform/url/utf8.h"
+#include "platform/os/text.h"
 
 namespace velka::platform::url_detail {
 namespace {
@@ -47,8 +47,8 @@ bool is_double_dot_segment(std::string_view s) {
 std::string prepare_input(std::string_view raw) {
   std::string repaired;
   std::string_view text = raw;
-  if (!is_well_formed_utf8(raw)) {
-    append_utf8_with_replacement(repaired, raw);
+  if (!is_valid_utf8(raw)) {
+    repaired = utf8_lossy(raw);
     text = repaired;
   }
   while (!text.empty() && is_c0_control_or_space(text.front())) text.remove_prefix(1);

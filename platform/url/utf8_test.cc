@@ -1,4 +1,4 @@
-#include "platform/url/utf8.h"
+#include "platform/os/text.h"
 
 #include <gtest/gtest.h>
 
@@ -32,10 +32,8 @@ TEST(Utf8Repair, ReplacesEachMaximalIllFormedSubpart) {
       {"\xE2\x82\xE2\x82\xAC", r + "\xE2\x82\xAC"},
   };
   for (const Case& c : cases) {
-    std::string out;
-    url_detail::append_utf8_with_replacement(out, c.input);
-    EXPECT_EQ(out, c.output);
-    EXPECT_EQ(url_detail::is_well_formed_utf8(c.input), c.input == c.output);
+    EXPECT_EQ(utf8_lossy(c.input), c.output);
+    EXPECT_EQ(is_valid_utf8(c.input), c.input == c.output);
   }
 }
 

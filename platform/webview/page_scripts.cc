@@ -207,10 +207,11 @@ const std::string& global_api_script() {
 namespace webview_detail {
 
 std::string channel_script(std::string_view key) {
-  // Views opened by pages (window.open) share their opener's scripts, so this script runs in
-  // them too. What tells the service's own views apart is the view token the service hands each
-  // of its views when a document commits; calls made before it arrives wait for it, and in a
-  // popup, which never gets one, they wait for ever.
+  // Views opened by pages (window.open) can run their opener's scripts: WebKitGTK 2.50 does so
+  // even when the popup has a content manager of its own, so this script may run in them too. What
+  // tells the service's own views apart is the view token the service hands each of its views when
+  // a document commits; calls made before it arrives wait for it, and in a popup, which never gets
+  // one, they wait for ever.
   //
   // A call goes out as one text: key, view token, "1" for the top frame, the document's origin,
   // a line feed and the page's JSON; with large strings beside it, as an array of that text and

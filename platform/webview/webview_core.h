@@ -68,7 +68,8 @@ struct WindowCore {
   std::string label;
   std::shared_ptr<AppCore> app;
   std::atomic<bool> gone{false};
-  // Tells this window's calls from those of popups, which share its scripts and handler.
+  // Tells this window's calls from those of popups, which the engine may give its scripts and
+  // handler although they have a content manager of their own.
   std::string view_token;
 
   // Main thread only.

@@ -3,24 +3,13 @@
 #include <limits>
 
 #include "platform/os/text.h"
+#include "src/main/utf8_code_point.h"
 
 namespace velka::shell {
 namespace {
 
 constexpr std::string_view kRegistryRoot = "HKCU\\Software\\";
 constexpr std::string_view kValueName = "Installer Language";
-
-// Decodes one code point of well-formed UTF-8 at `i` and advances past it.
-char32_t decode(std::string_view s, size_t& i) {
-  const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char lead = b(i);
-  if (lead < 0x80) return s[i++];
-  const int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
-  char32_t c = lead & (0x3F >> extra);
-  for (int k = 1; k <= extra; ++k) c = (c << 6) | (b(i + k) & 0x3F);
-  i += static_cast<size_t>(extra) + 1;
-  return c;
-}
 
 std::optional<uint32_t> parse_u32(std::string_view piece) {
   if (piece.starts_with('+')) piece.remove_prefix(1);
@@ -61,7 +50,7 @@ std::optional<uint32_t> parse_installer_value(std::string_view output) {
   size_t piece_start = 0;
   for (size_t i = 0; i < text.size();) {
     const size_t at = i;
-    if (platform::is_unicode_white_space(decode(text, i))) {
+    if (platform::is_unicode_white_space(next_code_point(text, i))) {
       if (at > piece_start) last = std::string_view(text).substr(piece_start, at - piece_start);
       piece_start = i;
     }

@@ -13,7 +13,6 @@ inline constexpr std::string_view kTitlePersian = "انبارداری";
 inline constexpr std::string_view kThreadStartFailed = "unable to create thread with 8MiB stack";
 inline constexpr std::string_view kRunFailed = "error while running velka desktop shell";
 inline constexpr std::string_view kInvalidStartAddress = "invalid start address";
-inline constexpr std::string_view kWatcherStartFailed = "unable to start the signed-out watcher";
 inline constexpr std::string_view kContextBuildFailed = "unable to build the application context";
 
 // Answers of the gate, ready and open-another-instance commands.

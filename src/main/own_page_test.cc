@@ -17,6 +17,7 @@ TEST(OwnPageTest, MainWindowOnAnHttpsPageOfThePanelHost) {
       {"main", "https://" HOST "/somewhere/else", true},
       {"main", "https://" HOST ":8443/app/inventory", true},  // ports are not compared
       {"main", "https://user@" HOST "/", true},
+      {"main", "HTTPS://" HOST "/app/inventory", true},  // the parser's scheme and host count
       {"main", "http://" HOST "/app/inventory", false},
       {"main", "https://sub." HOST "/app/inventory", false},
       {"main", "https://foreign.test/app/inventory", false},

@@ -5,21 +5,10 @@
 #include <cstdio>
 
 #include "platform/os/text.h"
+#include "src/main/utf8_code_point.h"
 
 namespace velka::shell {
 namespace {
-
-// `s` is well-formed UTF-8.
-char32_t next_code_point(std::string_view s, size_t& i) {
-  const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char lead = b(i);
-  if (lead < 0x80) return s[i++];
-  const int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
-  char32_t c = lead & (0x3F >> extra);
-  for (int k = 1; k <= extra; ++k) c = (c << 6) | (b(i + k) & 0x3F);
-  i += extra + 1;
-  return c;
-}
 
 // Control, format, unassigned, private-use and surrogate code points and every separator but
 // the plain space are not printable.
@@ -40,24 +29,6 @@ bool is_printable(char32_t c) {
   }
 }
 
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 void append_unicode_escape(std::string& out, char32_t c) {
   char buffer[16];
   std::snprintf(buffer, sizeof buffer, "\\u{%x}", static_cast<unsigned>(c));
@@ -75,6 +46,7 @@ std::string script_string_literal(std::string_view text) {
       platform::is_valid_utf8(text) ? std::string(text) : platform::utf8_lossy(text);
   std::string out = "\"";
   for (size_t i = 0; i < valid.size();) {
+    const size_t start = i;
     const char32_t c = next_code_point(valid, i);
     switch (c) {
       case U'"':
@@ -106,7 +78,7 @@ std::string script_string_literal(std::string_view text) {
     if (!is_printable(c) || u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_GRAPHEME_EXTEND)) {
       append_unicode_escape(out, c);
     } else {
-      append_utf8(out, c);
+      out.append(valid, start, i - start);
     }
   }
   out += '"';

@@ -30,7 +30,8 @@ TEST(ScriptStringLiteralTest, Table) {
       {"\u00a0\u2028\u2029", R"("\u{a0}\u{2028}\u{2029}")"},
       {"a b", R"("a b")"},
       {"\u00e9\U0001F600", "\"\u00e9\U0001F600\""},
-      {"\xff", "\"\uFFFD\""},  // ill-formed input reads as U+FFFD
+      {"5\u20ac\u0627", "\"5\u20ac\u0627\""},  // code points of one, three and two bytes
+      {"\xff", "\"\uFFFD\""},                  // ill-formed input reads as U+FFFD
       {"</script>", R"("</script>")"},
   };
   for (const auto& c : cases) EXPECT_EQ(script_string_literal(c.value), c.want) << c.want;

@@ -7,6 +7,7 @@
 #include "platform/os/text.h"
 #include "scripts/offline_page.h"
 #include "src/main/offline/offline_texts.h"
+#include "src/main/utf8_code_point.h"
 
 namespace velka::offline {
 namespace {
@@ -22,29 +23,6 @@ void append_unicode_escape(std::string& out, uint32_t code_point) {
   static constexpr char kHex[] = "0123456789abcdef";
   out += "\\u";
   for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(code_point >> shift) & 0xF];
-}
-
-// Length of the UTF-8 sequence that `lead` begins; the text is valid UTF-8.
-size_t sequence_length(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if (lead < 0xE0) return 2;
-  if (lead < 0xF0) return 3;
-  return 4;
-}
-
-uint32_t decode(std::string_view sequence) {
-  const auto byte = [&](size_t i) { return static_cast<unsigned char>(sequence[i]); };
-  switch (sequence.size()) {
-    case 1:
-      return byte(0);
-    case 2:
-      return ((byte(0) & 0x1Fu) << 6) | (byte(1) & 0x3Fu);
-    case 3:
-      return ((byte(0) & 0x0Fu) << 12) | ((byte(1) & 0x3Fu) << 6) | (byte(2) & 0x3Fu);
-    default:
-      return ((byte(0) & 0x07u) << 18) | ((byte(1) & 0x3Fu) << 12) | ((byte(2) & 0x3Fu) << 6) |
-             (byte(3) & 0x3Fu);
-  }
 }
 
 // Fills every token of the template in one pass, so that a value that happens to hold a token
@@ -121,10 +99,9 @@ std::string retry_script_literal(std::string_view value) {
   }
   std::string out = "\"";
   for (size_t i = 0; i < value.size();) {
-    const size_t length = sequence_length(static_cast<unsigned char>(value[i]));
-    const std::string_view sequence = value.substr(i, length);
-    const uint32_t c = decode(sequence);
-    i += length;
+    const size_t start = i;
+    const uint32_t c = shell::next_code_point(value, i);
+    const std::string_view sequence = value.substr(start, i - start);
     switch (c) {
       case '"':
         out += "\\\"";

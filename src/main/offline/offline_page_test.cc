@@ -64,6 +64,7 @@ TEST(OfflinePage, RetryLiteral) {
       {"\x1b\x7f\u0085", R"("\u001b\u007f\u0085")"},
       {"\u2028\u2029", R"("\u2028\u2029")"},
       {"'ok' ولکا 😀", R"("'ok' ولکا 😀")"},
+      {"5\u20ac", "\"5\u20ac\""},  // a three-byte character stands as itself
       {"bad\xff", "\"bad\uFFFD\""},
   };
   for (const auto& c : cases) EXPECT_EQ(retry_script_literal(c.value), c.literal) << c.value;

@@ -6,43 +6,12 @@
 #include <random>
 #include <string>
 
+#include "src/main/updater/base64_reference.h"
+
 namespace velka::updater {
 namespace {
 
-// The rules read one byte at a time, as plainly as they are stated; the decoder's fast paths
-// must agree with it on every input.
-std::optional<std::string> reference_decode(std::string_view data) {
-  std::string out;
-  uint32_t bits = 0;
-  int count = 0;
-  for (unsigned char c : data) {
-    int v;
-    if (c >= 'A' && c <= 'Z')
-      v = c - 'A';
-    else if (c >= 'a' && c <= 'z')
-      v = c - 'a' + 26;
-    else if (c >= '0' && c <= '9')
-      v = c - '0' + 52;
-    else if (c == '+')
-      v = 62;
-    else if (c == '/')
-      v = 63;
-    else if (c == '\t' || c == '\n' || c == '\r' || c == ' ')
-      continue;
-    else if (c == '=')
-      break;
-    else
-      return std::nullopt;
-    bits = (bits << 6) | static_cast<uint32_t>(v);
-    count += 6;
-    if (count >= 8) {
-      count -= 8;
-      out.push_back(static_cast<char>(bits >> count));
-      bits &= (1u << count) - 1;
-    }
-  }
-  return out;
-}
+using testing::reference_decode;
 
 std::optional<std::string> decode(std::string_view data) {
   auto chunk = decode_base64_chunk(data);

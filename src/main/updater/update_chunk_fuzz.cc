@@ -8,42 +8,10 @@
 #include <string_view>
 
 #include "src/main/updater/base64_chunk.h"
+#include "src/main/updater/base64_reference.h"
 #include "src/main/updater/installer_name.h"
 
 namespace {
-
-std::optional<std::string> reference_decode(std::string_view data) {
-  std::string out;
-  uint32_t bits = 0;
-  int count = 0;
-  for (unsigned char c : data) {
-    int v;
-    if (c >= 'A' && c <= 'Z')
-      v = c - 'A';
-    else if (c >= 'a' && c <= 'z')
-      v = c - 'a' + 26;
-    else if (c >= '0' && c <= '9')
-      v = c - '0' + 52;
-    else if (c == '+')
-      v = 62;
-    else if (c == '/')
-      v = 63;
-    else if (c == '\t' || c == '\n' || c == '\r' || c == ' ')
-      continue;
-    else if (c == '=')
-      break;
-    else
-      return std::nullopt;
-    bits = (bits << 6) | static_cast<uint32_t>(v);
-    count += 6;
-    if (count >= 8) {
-      count -= 8;
-      out.push_back(static_cast<char>(bits >> count));
-      bits &= (1u << count) - 1;
-    }
-  }
-  return out;
-}
 
 bool is_kept(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
@@ -66,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   for (std::string_view chunk : {input, std::string_view(text)}) {
     const auto decoded = velka::updater::decode_base64_chunk(chunk);
-    const auto expected = reference_decode(chunk);
+    const auto expected = velka::updater::testing::reference_decode(chunk);
     if (decoded.has_value() != expected.has_value()) std::abort();
     if (decoded && decoded->bytes() != *expected) std::abort();
     if (decoded && decoded->size > velka::updater::decoded_capacity(chunk.size())) std::abort();

@@ -25,6 +25,25 @@ class Display:
         self.wm = None
 
     def start(self, timeout: float = 15.0):
+        # Xvfb servers started at the same moment write their compiled keymap to one cache file
+        # and one of them can fail "XKB: Failed to compile keymap"; a second start succeeds.
+        for attempt in range(3):
+            try:
+                self._start_xvfb(timeout)
+                break
+            except RuntimeError as error:
+                self.xvfb.stop()
+                if attempt == 2 or "XKB" not in str(error):
+                    raise
+        if self.window_manager:
+            home = os.path.join(self.dir, "home")
+            os.makedirs(home, exist_ok=True)
+            self.wm = Proc(["openbox", "--sm-disable"], name="openbox", log_dir=self.dir,
+                           env={**self.env(), "HOME": home, "PATH": os.environ.get("PATH", "/usr/bin:/bin")})
+            wait_until(self._wm_ready, timeout, what="openbox to manage the display")
+        return self
+
+    def _start_xvfb(self, timeout: float):
         read_fd, write_fd = os.pipe()
         try:
             self.xvfb = Proc(["Xvfb", "-displayfd", write_fd, "-screen", "0",
@@ -47,13 +66,6 @@ class Display:
             os.close(read_fd)
             if write_fd is not None:
                 os.close(write_fd)
-        if self.window_manager:
-            home = os.path.join(self.dir, "home")
-            os.makedirs(home, exist_ok=True)
-            self.wm = Proc(["openbox", "--sm-disable"], name="openbox", log_dir=self.dir,
-                           env={**self.env(), "HOME": home, "PATH": os.environ.get("PATH", "/usr/bin:/bin")})
-            wait_until(self._wm_ready, timeout, what="openbox to manage the display")
-        return self
 
     def _wm_ready(self) -> bool:
         if self.wm and not self.wm.running():

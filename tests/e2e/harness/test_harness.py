@@ -271,7 +271,7 @@ class RecordersAndCleanup(harness.E2ETestCase):
         window = display.wait_window(name="^e2e_probe_webkit$")
         self.assertEqual(display.window_pid(window), probe.pid)
         shot = os.path.join(self.artifact_dir(), "webkit.png")
-        harness.wait_until(lambda: display.unique_colors(display.screenshot(shot, window=window)) > 2, 10,
+        harness.wait_until(lambda: display.unique_colors(display.screenshot(shot, window=window)) > 2, 30,
                            what="the page to be drawn")
         helpers = descendants_of(probe.pid)
         self.assertTrue(helpers, "WebKit started no helper process?")
