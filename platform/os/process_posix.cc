@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <thread>
 
 #include "platform/os/process.h"
+#include "platform/os/thread.h"
 
 extern char** environ;
 
@@ -163,8 +163,11 @@ Result<void> start_detached(const std::string& program, const std::vector<std::s
                             const ProcessOptions& options) {
   auto pid = spawn_with(program, args, options);
   if (!pid) return pid.error();
-  // Reap the child when it ends so that it never lingers as a zombie.
-  std::thread([child = *pid] { (void)wait_for(child); }).detach();
+  // Reap the child when it ends so that it never lingers as a zombie. Without a thread for that
+  // (the system refused one) the child still runs; it only waits as a zombie for our exit.
+  if (auto reaper = start_thread([child = *pid] { (void)wait_for(child); }); reaper) {
+    reaper->detach();
+  }
   return {};
 }
 

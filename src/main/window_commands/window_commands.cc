@@ -7,6 +7,7 @@
 #include "scripts/bridge_script.h"
 #include "src/main/panel_url.h"
 #include "src/main/script_literal.h"
+#include "src/main/start_address.h"
 #include "src/main/window_commands/window_commands_texts.h"
 
 namespace velka::shell {
@@ -79,27 +80,31 @@ Result<Json> open_window(const platform::ShellApp& app, std::string_view url,
                          std::optional<double> width, std::optional<double> height,
                          const std::optional<std::string>& label,
                          const std::optional<std::string>& title) {
-  auto panel = platform::url_parse(PANEL_URL);
-  if (!panel) return Error::message(std::string(kOpenNoPanelAddress));
-  auto target = platform::url_parse(url);
-  if (!target) return Error::message(std::string(kOpenBadAddress));
-  const auto host = platform::url_host(*target);
-  if (platform::url_scheme(*target) != "https" || !host || *host != platform::url_host(*panel)) {
-    return Error::message(std::string(kOpenForeignHost));
+  const PanelHostCheck check = check_panel_host_address(url);
+  switch (check.verdict) {
+    case PanelHostVerdict::kNoPanelAddress:
+      return Error::message(std::string(kOpenNoPanelAddress));
+    case PanelHostVerdict::kBadAddress:
+      return Error::message(std::string(kOpenBadAddress));
+    case PanelHostVerdict::kForeignHost:
+      return Error::message(std::string(kOpenForeignHost));
+    case PanelHostVerdict::kAccepted:
+      break;
   }
+  // It parsed for the check just made.
+  const std::string panel_text = platform::url_string(*platform::url_parse(PANEL_URL));
 
   const std::string window_label = clean_window_label(label);
   if (auto existing = app.find_window(window_label)) return bring_forward(*existing);
 
   platform::WindowOptions options;
   options.label = window_label;
-  options.url = platform::WindowUrl::external(platform::url_string(*target));
+  options.url = platform::WindowUrl::external(check.normalised);
   options.title = title ? *title : std::string(kDefaultWindowTitle);
   options.inner_size = clamp_window_size(width, height, kOpenWindowSize);
   options.focused = true;
-  options.init_scripts.push_back(
-      "window.__VQ_PANEL_URL=" + script_string_literal(platform::url_string(*panel)) + ";\n" +
-      std::string(scripts::BRIDGE_SCRIPT));
+  options.init_scripts.push_back("window.__VQ_PANEL_URL=" + script_string_literal(panel_text) +
+                                 ";\n" + std::string(scripts::BRIDGE_SCRIPT));
   auto created = app.create_window(std::move(options));
   if (!created) {
     // Calls run on several workers at once: another call with the same label may have created
