@@ -39,6 +39,24 @@ TEST(Utf8, LossyReplacesEachMaximalInvalidSubpart) {
   EXPECT_EQ(utf8_lossy("\xE2\x82\xAC"), "\xE2\x82\xAC");
 }
 
+TEST(Utf8, AppendEncodesEachLength) {
+  struct Case {
+    char32_t cp;
+    std::string bytes;
+  } cases[] = {{0x41, "A"},
+               {0x7F, "\x7F"},
+               {0x80, "\xC2\x80"},
+               {0x6A9, "\xDA\xA9"},
+               {0xFFFD, "\xEF\xBF\xBD"},
+               {0x1F600, "\xF0\x9F\x98\x80"},
+               {0x10FFFF, "\xF4\x8F\xBF\xBF"}};
+  for (const auto& c : cases) {
+    std::string out = "x";
+    append_utf8(out, c.cp);
+    EXPECT_EQ(out, "x" + c.bytes) << static_cast<uint32_t>(c.cp);
+  }
+}
+
 TEST(WhiteSpace, AllTwentyFiveCodePoints) {
   const char32_t expected[] = {0x9,    0xA,    0xB,    0xC,    0xD,    0x20,   0x85,
                                0xA0,   0x1680, 0x2000, 0x2001, 0x2002, 0x2003, 0x2004,

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "platform/os/text.h"
+
 namespace velka::platform::webview_detail {
 namespace {
 
@@ -18,24 +20,6 @@ inline bool word_needs_care(uint64_t w) {
   uint64_t y = w ^ (kOnes * '\\');
   uint64_t backslash = (y - kOnes) & ~y;
   return ((below_space | quote | backslash) & kHighs) != 0 || (w & kHighs) != 0;
-}
-
-void append_utf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
 }
 
 // Length of the well-formed UTF-8 sequence at p (first byte >= 0x80), or 0.
