@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <thread>
+#include <vector>
 
 #include "platform/os/process.h"
 #include "platform/os/wide.h"
@@ -77,18 +78,47 @@ Result<Child> spawn(const std::string& program, const std::vector<std::string>& 
     line += L' ';
     append_quoted(line, to_wide(arg));
   }
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdInput = in;
-  si.hStdOutput = out;
-  si.hStdError = err;
-  PROCESS_INFORMATION pi{};
-  const DWORD flags = CREATE_UNICODE_ENVIRONMENT | (no_window ? CREATE_NO_WINDOW : 0);
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr, &si,
-                      &pi)) {
-    return Error::last_win32();
+  // The child inherits exactly its three streams: without the list it would also take every
+  // inheritable handle that another thread holds at this moment, such as the write end of a
+  // capture pipe, and that capture would then wait for this child to end.
+  HANDLE inherited[3];
+  DWORD inherited_count = 0;
+  for (HANDLE h : {in, out, err}) {
+    if (h == nullptr) continue;
+    bool seen = false;
+    for (DWORD i = 0; i < inherited_count; ++i) seen = seen || inherited[i] == h;
+    if (!seen) inherited[inherited_count++] = h;
   }
+  SIZE_T list_size = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &list_size);
+  std::vector<char> list_storage(list_size);
+  auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list_storage.data());
+  if (!InitializeProcThreadAttributeList(list, 1, 0, &list_size)) return Error::last_win32();
+  const bool listed =
+      inherited_count == 0 ||
+      UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
+                                inherited_count * sizeof(HANDLE), nullptr, nullptr);
+  if (!listed) {
+    const Error error = Error::last_win32();
+    DeleteProcThreadAttributeList(list);
+    return error;
+  }
+
+  STARTUPINFOEXW si{};
+  si.StartupInfo.cb = sizeof si;
+  si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  si.StartupInfo.hStdInput = in;
+  si.StartupInfo.hStdOutput = out;
+  si.StartupInfo.hStdError = err;
+  si.lpAttributeList = inherited_count == 0 ? nullptr : list;
+  PROCESS_INFORMATION pi{};
+  const DWORD flags = CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT |
+                      (no_window ? CREATE_NO_WINDOW : 0);
+  const BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, inherited_count != 0,
+                                      flags, nullptr, nullptr, &si.StartupInfo, &pi);
+  const Error failure = started ? Error{} : Error::last_win32();
+  DeleteProcThreadAttributeList(list);
+  if (!started) return failure;
   CloseHandle(pi.hThread);
   Child child;
   child.process.h = pi.hProcess;

@@ -18,8 +18,9 @@ struct ThreadOptions {
 class Thread {
  public:
   Thread() = default;
-  Thread(Thread&&) noexcept = default;
-  Thread& operator=(Thread&&) noexcept = default;
+  Thread(Thread&&) noexcept;
+  // A thread the target still holds is detached first, so its resources are freed when it ends.
+  Thread& operator=(Thread&&) noexcept;
   ~Thread();  // a thread neither joined nor detached is detached
 
   Result<void> join();

@@ -28,6 +28,16 @@ void* thread_main(void* raw) {
 
 }  // namespace
 
+Thread::Thread(Thread&&) noexcept = default;
+
+Thread& Thread::operator=(Thread&& other) noexcept {
+  if (this != &other) {
+    detach();
+    handle_ = std::move(other.handle_);
+  }
+  return *this;
+}
+
 Thread::~Thread() {
   detach();
 }

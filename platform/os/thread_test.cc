@@ -42,6 +42,20 @@ TEST(Thread, ImpossibleStackIsAnErrorNotACrash) {
   EXPECT_FALSE(ran);
 }
 
+TEST(Thread, MovedHandleJoinsItsThread) {
+  std::atomic<int> ran{0};
+  auto first = start_thread([&] { ++ran; });
+  auto second = start_thread([&] { ++ran; });
+  ASSERT_TRUE(first.ok());
+  ASSERT_TRUE(second.ok());
+  Thread kept = std::move(*first);
+  kept = std::move(*second);  // the first thread is detached, not leaked
+  EXPECT_TRUE(kept.join().ok());
+  EXPECT_FALSE(first->join().ok());
+  for (int i = 0; i < 1000 && ran < 2; ++i) sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(ran, 2);
+}
+
 TEST(Thread, DetachedThreadRunsToTheEnd) {
   std::atomic<bool> done{false};
   {
