@@ -127,7 +127,16 @@ class Keyring:
         return None
 
     def lock(self):
-        done = self._dbus("Lock", f"array:objpath:{self.default_collection()}")
+        # Under load the daemon can answer before its default alias is set; wait for it.
+        collection = None
+        deadline = time.monotonic() + 10
+        while collection is None and time.monotonic() < deadline:
+            collection = self.default_collection()
+            if collection is None:
+                time.sleep(0.1)
+        if collection is None:
+            raise RuntimeError("cannot lock the keyring: it has no default collection")
+        done = self._dbus("Lock", f"array:objpath:{collection}")
         if done.returncode != 0:
             raise RuntimeError(f"cannot lock the keyring: {done.stderr.strip()}")
 
