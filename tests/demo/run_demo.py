@@ -17,7 +17,6 @@ Every line it prints starts with "run-shell: ", as the run command's own do.
 import argparse
 import json
 import os
-import select
 import shutil
 import signal
 import sys
@@ -171,50 +170,18 @@ def finish_headless(args, display: Display, shell: Shell, loaded: bool) -> int:
 
 # plain ------------------------------------------------------------------------------------------
 
-def start_virtual_display(folder: str, parts: list, timeout: float = 15.0) -> str:
-    """Xvfb on a free display number with openbox on it; the display's name."""
-    read_fd, write_fd = os.pipe()
-    try:
-        xvfb = Proc(["Xvfb", "-displayfd", write_fd, "-screen", "0", "1280x800x24", "-nolisten", "tcp",
-                     "-noreset"], name="xvfb", pass_fds=(write_fd,), log_dir=folder)
-        parts.append(xvfb)
-        os.close(write_fd)
-        write_fd = None
-        number = b""
-        deadline = time.monotonic() + timeout
-        while not number.endswith(b"\n"):
-            left = deadline - time.monotonic()
-            if left <= 0 or not select.select([read_fd], [], [], left)[0]:
-                raise RuntimeError(f"Xvfb gave no display number: {xvfb.stderr()}")
-            chunk = os.read(read_fd, 16)
-            if not chunk:
-                raise RuntimeError(f"Xvfb ended: {xvfb.stderr()}")
-            number += chunk
-    finally:
-        os.close(read_fd)
-        if write_fd is not None:
-            os.close(write_fd)
-    name = ":" + number.decode().strip()
-    home = os.path.join(folder, "openbox-home")
-    os.makedirs(home, exist_ok=True)
-    env = {"DISPLAY": name, "HOME": home, "PATH": os.environ.get("PATH", "/usr/bin:/bin")}
-    parts.append(Proc(["openbox", "--sm-disable"], name="openbox", env=env, log_dir=folder))
-    wait_until(lambda: "window id" in run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env).stdout,
-               timeout, what="openbox to manage the display")
-    return name
-
-
 def run_plain(args, parts: list) -> int:
     folder = tempfile.mkdtemp(prefix="velka-run-shell-")
     parts.append(lambda: shutil.rmtree(folder, ignore_errors=True))
-    name = start_virtual_display(folder, parts)
-    say(f"running on the virtual display {name} (Xvfb with openbox)")
-    env = {**os.environ, "DISPLAY": name}
+    display = Display(folder=folder).start()
+    parts.append(display)
+    say(f"running on the virtual display {display.name} (Xvfb with openbox)")
+    env = {**os.environ, "DISPLAY": display.name}
     env.pop("WAYLAND_DISPLAY", None)
     shell = Proc([args.shell, *args.shell_args], name="shell", env=env, log_dir=folder)
     parts.append(shell)
     say(f"shell started (pid {shell.pid}): {args.shell}")
-    display_env = {"DISPLAY": name}
+    display_env = {"DISPLAY": display.name}
 
     def window():
         if not shell.running():

@@ -15,11 +15,13 @@ CONVERT = "/usr/bin/convert"
 
 
 class Display:
-    def __init__(self, width: int = 1280, height: int = 800, depth: int = 24, window_manager: bool = True):
+    def __init__(self, width: int = 1280, height: int = 800, depth: int = 24, window_manager: bool = True,
+                 folder: str = None):
+        """`folder` holds the servers' logs; by default a folder of the sandbox's run."""
         self.size = (width, height)
         self.depth = depth
         self.window_manager = window_manager
-        self.dir = sandbox.temp_dir("display-")
+        self.dir = folder or sandbox.temp_dir("display-")
         self.name = None  # ":N" once started
         self.xvfb = None
         self.wm = None
