@@ -15,7 +15,6 @@ struct ShellConfig {
   std::vector<std::string> bundle_icons;
   bool expose_global_api = false;
   std::optional<std::string> csp;
-  std::optional<std::string> dev_csp;
   bool freeze_prototype = false;
   bool asset_protocol = false;
   std::optional<std::string> publisher;
