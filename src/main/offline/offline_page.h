@@ -30,10 +30,10 @@ std::string retry_script_literal(std::string_view value);
 // address.
 std::string offline_page_html(std::string_view title, int code, std::string_view start_address);
 
-// Suppresses the engine's own error page on every failed main-frame load of `webview` and shows
-// the offline page for those that shows_offline_page accepts. Main thread (run it through
-// with_native_webview); the handler stays for the webview's life.
-void install_offline_page(platform::NativeWebview webview, std::string title,
-                          std::string start_address);
+// Suppresses the engine's own error page on every failed main-frame load of `window` and shows
+// the offline page for those that shows_offline_page accepts; the handler stays for the window's
+// life.
+platform::Result<void> install_offline_page(const platform::ShellWindow& window, std::string title,
+                                            std::string start_address);
 
 }  // namespace velka::offline
