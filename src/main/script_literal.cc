@@ -21,7 +21,7 @@ bool is_ascii_digit(char c) {
 
 }  // namespace
 
-std::string script_string_literal(std::string_view text) {
+std::string script_string_literal(std::string_view text, LiteralPlace place) {
   const std::string valid =
       platform::is_valid_utf8(text) ? std::string(text) : platform::utf8_lossy(text);
   std::string out = "\"";
@@ -55,7 +55,8 @@ std::string script_string_literal(std::string_view text) {
       default:
         break;
     }
-    if (!platform::is_printable(c) || platform::extends_grapheme(c)) {
+    if (!platform::is_printable(c) || platform::extends_grapheme(c) ||
+        (c == U'<' && place == LiteralPlace::html_script_element)) {
       append_unicode_escape(out, c);
     } else {
       out.append(valid, start, i - start);
