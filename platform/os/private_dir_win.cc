@@ -4,6 +4,7 @@
 #include "platform/os/file.h"
 #include "platform/os/private_dir.h"
 #include "platform/os/random.h"
+#include "platform/os/text.h"
 
 namespace velka::platform {
 
@@ -16,12 +17,7 @@ Result<std::filesystem::path> make_private_temp_directory(const std::filesystem:
                                                           std::string_view prefix) {
   auto random = random_bytes(8);
   if (!random) return random.error();
-  std::string name(prefix);
-  for (unsigned char c : *random) {
-    name.push_back("0123456789abcdef"[c >> 4]);
-    name.push_back("0123456789abcdef"[c & 15]);
-  }
-  std::filesystem::path path = parent / name;
+  std::filesystem::path path = parent / (std::string(prefix) + hex_lower(*random));
   std::error_code ec;
   if (!std::filesystem::create_directory(path, ec) || ec) {
     return Error::message(ec ? ec.message() : "work folder already exists");

@@ -1,15 +1,11 @@
 #include "platform/os/sha256.h"
 
+#include "platform/os/text.h"
+
 namespace velka::platform {
 
 std::string Sha256::hex(const Digest& digest) {
-  std::string text;
-  text.reserve(64);
-  for (uint8_t byte : digest) {
-    text.push_back("0123456789abcdef"[byte >> 4]);
-    text.push_back("0123456789abcdef"[byte & 15]);
-  }
-  return text;
+  return hex_lower(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));
 }
 
 }  // namespace velka::platform
