@@ -1,5 +1,5 @@
 // The channel benchmark's program on our window service: the same page and measurements as the
-// bare baseline (platform/webview/bench/raw_channel.cc), through run_app and the command channel.
+// bare baseline (raw_channel.cc), through run_app and the command channel.
 #include <cstdio>
 #include <ctime>
 #include <vector>

@@ -1,21 +1,19 @@
 // The Authenticode signature of a file, judged by Windows itself (WinVerifyTrust), and the
 // certificate that signed it, so that a caller can hold the signer to a certificate it expects.
-// The answer's type is on every platform, so that what a caller makes of it is tested anywhere.
+// Only Windows can judge such a signature; elsewhere the check answers that it cannot.
 #pragma once
 
-#include <string>
-
-#ifdef _WIN32
 #include <filesystem>
-#endif
+#include <string>
 
 namespace velka::platform {
 
 enum class AuthenticodeVerdict {
-  trusted,     // a valid signature whose chain ends in a root the system trusts
-  not_signed,  // no signature, or a kind of file Windows cannot sign
-  untrusted,   // a signature, but a wrong digest, an untrusted or expired chain, and the like
-  unreadable,  // the file cannot be opened or read
+  trusted,      // a valid signature whose chain ends in a root the system trusts
+  not_signed,   // no signature, or a kind of file Windows cannot sign
+  untrusted,    // a signature, but a wrong digest, an untrusted or expired chain, and the like
+  unreadable,   // the file cannot be opened or read
+  unsupported,  // this system cannot judge Authenticode signatures
 };
 
 struct AuthenticodeCheck {
@@ -27,11 +25,12 @@ struct AuthenticodeCheck {
   std::string signer_subject;
 };
 
-#ifdef _WIN32
+// Whether this system can judge Authenticode signatures: only Windows has WinVerifyTrust.
+bool authenticode_supported();
+
 // Verifies `file` with WINTRUST_ACTION_GENERIC_VERIFY_V2, without any UI and without revocation
 // look-ups (an updater must not hang on, or be turned away by, an unreachable revocation server;
-// the caller pins the exact signer certificate instead).
+// the caller pins the exact signer certificate instead). Elsewhere: `unsupported`.
 AuthenticodeCheck check_authenticode(const std::filesystem::path& file);
-#endif
 
 }  // namespace velka::platform

@@ -56,6 +56,10 @@ void read_signer(HANDLE state, AuthenticodeCheck& check) {
 
 }  // namespace
 
+bool authenticode_supported() {
+  return true;
+}
+
 AuthenticodeCheck check_authenticode(const std::filesystem::path& file) {
   AuthenticodeCheck check;
   // Opened here, with writers shut out, so that the bytes judged are the bytes of this file

@@ -1,4 +1,4 @@
-// Text helpers: UTF-8 validation and Unicode white space.
+// Text helpers: UTF-8 validation, Unicode white space and bytes in hexadecimal.
 #pragma once
 
 #include <string>
@@ -15,5 +15,7 @@ void append_utf8(std::string& out, char32_t cp);
 bool is_unicode_white_space(char32_t c);
 // Removes leading and trailing White_Space code points; `text` must be valid UTF-8.
 std::string_view trim_unicode_white_space(std::string_view text);
+// Each byte as two lower-case hexadecimal digits.
+std::string hex_lower(std::string_view bytes);
 
 }  // namespace velka::platform

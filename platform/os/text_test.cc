@@ -93,5 +93,10 @@ TEST(WhiteSpace, TrimTable) {
   for (const auto& c : cases) EXPECT_EQ(trim_unicode_white_space(c.in), c.out) << c.in;
 }
 
+TEST(Hex, EachByteAsTwoLowerCaseDigits) {
+  EXPECT_EQ(hex_lower(""), "");
+  EXPECT_EQ(hex_lower(std::string("\x00\x09\x7f\x80\xab\xff", 6)), "00097f80abff");
+}
+
 }  // namespace
 }  // namespace velka::platform

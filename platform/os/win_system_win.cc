@@ -6,10 +6,6 @@
 
 namespace velka::platform {
 
-uint16_t ui_language_id() {
-  return GetUserDefaultUILanguage();
-}
-
 std::filesystem::path system_directory() {
   std::wstring buffer(MAX_PATH, L'\0');
   for (;;) {

@@ -110,10 +110,9 @@ std::string run_in_channel_world(const ShellWindow& window, const std::string& b
   auto done = std::make_shared<std::promise<std::string>>();
   auto future = done->get_future();
   std::string source = "const key = \"" + key + "\";\nconst view = \"" + view + "\";\n" + body;
-  (void)window.with_native_webview([done, source](NativeWebview native) {
+  (void)webview_detail::with_native_webview(window, [done, source](WebKitWebView* native) {
     webkit_web_view_call_async_javascript_function(
-        static_cast<WebKitWebView*>(native), source.c_str(), -1, nullptr,
-        webview_detail::kChannelWorld, nullptr, nullptr,
+        native, source.c_str(), -1, nullptr, webview_detail::kChannelWorld, nullptr, nullptr,
         [](GObject* view, GAsyncResult* result, gpointer data) {
           std::unique_ptr<std::shared_ptr<std::promise<std::string>>> done(
               static_cast<std::shared_ptr<std::promise<std::string>>*>(data));
@@ -136,8 +135,8 @@ std::string run_in_channel_world(const ShellWindow& window, const std::string& b
   return future.get();
 }
 
-void allow_popups(NativeWebview native) {
-  WebKitSettings* settings = webkit_web_view_get_settings(static_cast<WebKitWebView*>(native));
+void allow_popups(WebKitWebView* native) {
+  WebKitSettings* settings = webkit_web_view_get_settings(native);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
 }
 

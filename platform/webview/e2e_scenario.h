@@ -12,6 +12,7 @@
 
 #include "platform/webview/e2e_harness.h"
 #include "platform/webview/webview.h"
+#include "platform/webview/webview_core.h"
 #include "platform/webview/webview_e2e_pages.h"
 
 namespace velka::platform::e2e {
@@ -62,7 +63,7 @@ bool wait_for_url(const ShellWindow& window, const std::string& url);
 std::string run_in_channel_world(const ShellWindow& window, const std::string& body,
                                  const std::string& key, const std::string& view);
 // Lets pages open popups without a user gesture.
-void allow_popups(NativeWebview native);
+void allow_popups(WebKitWebView* native);
 WindowOptions window_at(std::string label, std::string url);
 // The global API, a 16x16 icon, and a table that allows the loopback origin (not the foreign
 // one), except for windows labelled velka-game and for the command denied_cmd.

@@ -33,10 +33,6 @@ struct PendingReply;
 
 class ShellApp;
 
-// The native webview: a WebKitWebView* on Linux (an ICoreWebView2Controller* on Windows). Only
-// code inside platform/ looks behind it.
-using NativeWebview = void*;
-
 struct LogicalSize {
   double width = 0;
   double height = 0;
@@ -130,8 +126,6 @@ class ShellWindow {
   Result<void> add_window_listener(WindowListener listener) const;
   // Main-frame load failures of this window's webview, on the main thread.
   Result<void> on_load_failed(LoadFailedHandler handler) const;
-  // Runs `body` on the main thread with the native webview.
-  Result<void> with_native_webview(std::function<void(NativeWebview)> body) const;
 
   ShellApp app() const;
   bool operator==(const ShellWindow& other) const { return core_ == other.core_; }
@@ -142,11 +136,6 @@ class ShellWindow {
  private:
   std::shared_ptr<webview_detail::WindowCore> core_;
 };
-
-// The same two hooks for code that holds only the native webview (the offline page installed
-// through with_native_webview). Main thread only.
-void native_webview_on_load_failed(NativeWebview webview, LoadFailedHandler handler);
-void native_webview_load_html(NativeWebview webview, std::string_view html);
 
 class ShellApp {
  public:

@@ -105,6 +105,10 @@ void deliver_window_event(WindowCore& window, const WindowEvent& event);
 void create_window_now(const std::shared_ptr<WindowCore>& window, WindowOptions options);
 void end_loop_when_no_windows(AppCore& app);
 std::shared_ptr<WindowCore> window_of_view(WebKitWebView* view);
+// Runs `body` on the main thread with the window's engine view, as the window's operations run;
+// for the backend's own code and tests, which reach engine settings that no operation offers.
+Result<void> with_native_webview(const ShellWindow& window,
+                                 std::function<void(WebKitWebView*)> body);
 
 // Channel: the isolated world's handler and the service's own commands.
 gboolean on_channel_message(WebKitUserContentManager* manager, JSCValue* message,

@@ -34,7 +34,7 @@ using namespace std::chrono_literals;
         options.init_scripts = {kInitScript};
         auto main = app.create_window(options);
         if (!main) return main.error();
-        (void)main->with_native_webview(allow_popups);
+        (void)webview_detail::with_native_webview(*main, allow_popups);
         std::thread([&s, app, main = *main] {
           auto report = s.mail.wait_for("report:{\"results\"", 60s);
           s.check(report.has_value(), "the main page reported its results");
@@ -292,13 +292,11 @@ using namespace std::chrono_literals;
         auto missing = app.create_window(missing_options);
         if (!missing) return missing.error();
         std::string offline = s.page(kOfflinePage);
-        (void)missing->with_native_webview([&s, offline](NativeWebview native) {
-          native_webview_on_load_failed(native, [&s, native, offline](const LoadFailure& failure) {
-            s.mail.post("failed:missing:" + std::to_string(failure.cancelled) + ":" + failure.url);
-            if (failure.cancelled) return false;
-            native_webview_load_html(native, offline);
-            return true;
-          });
+        (void)missing->on_load_failed([&s, window = *missing, offline](const LoadFailure& failure) {
+          s.mail.post("failed:missing:" + std::to_string(failure.cancelled) + ":" + failure.url);
+          if (failure.cancelled) return false;
+          (void)window.load_html(offline);
+          return true;
         });
 
         auto remote = app.create_window(window_at("remote", s.a("/tolocal.html")));

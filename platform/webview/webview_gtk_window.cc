@@ -510,8 +510,10 @@ Result<void> ShellWindow::clear_browsing_data() const {
 }
 
 Result<void> ShellWindow::load_html(std::string html) const {
-  return window_op(
-      core_, [html = std::move(html)](WindowCore& w) { native_webview_load_html(w.view, html); });
+  return window_op(core_, [html = std::move(html)](WindowCore& w) {
+    // about:blank as the base gives a document of no origin, as a string navigation does.
+    webkit_web_view_load_html(w.view, html.c_str(), "about:blank");
+  });
 }
 
 Result<void> ShellWindow::add_window_listener(WindowListener listener) const {
@@ -526,21 +528,13 @@ Result<void> ShellWindow::on_load_failed(LoadFailedHandler handler) const {
   });
 }
 
-Result<void> ShellWindow::with_native_webview(std::function<void(NativeWebview)> body) const {
-  return window_op(core_, [body = std::move(body)](WindowCore& w) { body(w.view); });
+namespace webview_detail {
+
+Result<void> with_native_webview(const ShellWindow& window,
+                                 std::function<void(WebKitWebView*)> body) {
+  return window_op(window.core(), [body = std::move(body)](WindowCore& w) { body(w.view); });
 }
 
-void native_webview_on_load_failed(NativeWebview webview, LoadFailedHandler handler) {
-  auto* view = static_cast<WebKitWebView*>(webview);
-  if (auto window = webview_detail::window_of_view(view)) {
-    window->load_failed.push_back(std::move(handler));
-  }
-}
-
-void native_webview_load_html(NativeWebview webview, std::string_view html) {
-  std::string text(html);
-  // about:blank as the base gives a document of no origin, as a string navigation does.
-  webkit_web_view_load_html(static_cast<WebKitWebView*>(webview), text.c_str(), "about:blank");
-}
+}  // namespace webview_detail
 
 }  // namespace velka::platform

@@ -1,11 +1,7 @@
 #include "src/main/app_title.h"
 
-#include "platform/os/env.h"
+#include "platform/os/ui_language.h"
 #include "src/main/main_texts.h"
-
-#ifdef _WIN32
-#include "platform/os/win_system.h"
-#endif
 
 namespace velka::shell {
 
@@ -20,20 +16,10 @@ uint16_t primary_language_of_locale(std::string_view locale) {
   return language == "fa" ? kPrimaryLanguagePersian : kPrimaryLanguageNeutral;
 }
 
-std::string ui_locale_from_environment() {
-  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const platform::EnvVar var = platform::get_env_var(name);
-    if (var.is_text() && !var.value.empty()) return var.value;
-  }
-  return {};
-}
-
 std::string app_title() {
-#ifdef _WIN32
-  return title_for_language_id(platform::ui_language_id());
-#else
-  return title_for_language_id(primary_language_of_locale(ui_locale_from_environment()));
-#endif
+  const platform::UiLanguage language = platform::ui_language();
+  return title_for_language_id(language.language_id ? *language.language_id
+                                                    : primary_language_of_locale(language.locale));
 }
 
 }  // namespace velka::shell

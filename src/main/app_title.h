@@ -15,11 +15,9 @@ inline constexpr uint16_t kPrimaryLanguageNeutral = 0x00;
 std::string app_title();
 std::string title_for_language_id(uint16_t language_id);
 
-// Linux: the primary language of a POSIX locale name such as "fa_IR.UTF-8" ("fa" gives Persian;
-// anything else, "C" and "POSIX" included, neutral).
+// Where the system names a locale rather than a language identifier (POSIX): the primary
+// language of a locale name such as "fa_IR.UTF-8" ("fa" gives Persian; anything else, "C" and
+// "POSIX" included, neutral).
 uint16_t primary_language_of_locale(std::string_view locale);
-// The locale that decides the messages' language: the first of LC_ALL, LC_MESSAGES and LANG that
-// is set and not empty.
-std::string ui_locale_from_environment();
 
 }  // namespace velka::shell

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/os/env.h"
+#include "platform/os/ui_language.h"
 
 namespace velka::shell {
 namespace {
@@ -68,7 +69,7 @@ TEST_F(AppTitleEnvTest, FirstSetAndNonEmptyOfLcAllLcMessagesLang) {
   ASSERT_TRUE(platform::set_env_var("LC_ALL", "fa_IR"));
   EXPECT_EQ(app_title(), kPersian);
   ASSERT_TRUE(platform::set_env_var("LC_ALL", ""));  // empty: the next one decides
-  EXPECT_EQ(ui_locale_from_environment(), "en_US.UTF-8");
+  EXPECT_EQ(platform::ui_language().locale, "en_US.UTF-8");
   EXPECT_EQ(app_title(), "Inventory");
 }
 

@@ -1,33 +1,13 @@
 #include "src/main/script_literal.h"
 
-#include <unicode/uchar.h>
-
 #include <cstdio>
 
 #include "platform/os/text.h"
+#include "platform/os/unicode_class.h"
 #include "src/main/utf8_code_point.h"
 
 namespace velka::shell {
 namespace {
-
-// Control, format, unassigned, private-use and surrogate code points and every separator but
-// the plain space are not printable.
-bool is_printable(char32_t c) {
-  if (c == U' ') return true;
-  switch (u_charType(static_cast<UChar32>(c))) {
-    case U_CONTROL_CHAR:
-    case U_FORMAT_CHAR:
-    case U_UNASSIGNED:
-    case U_PRIVATE_USE_CHAR:
-    case U_SURROGATE:
-    case U_SPACE_SEPARATOR:
-    case U_LINE_SEPARATOR:
-    case U_PARAGRAPH_SEPARATOR:
-      return false;
-    default:
-      return true;
-  }
-}
 
 void append_unicode_escape(std::string& out, char32_t c) {
   char buffer[16];
@@ -41,7 +21,7 @@ bool is_ascii_digit(char c) {
 
 }  // namespace
 
-std::string script_string_literal(std::string_view text) {
+std::string script_string_literal(std::string_view text, LiteralPlace place) {
   const std::string valid =
       platform::is_valid_utf8(text) ? std::string(text) : platform::utf8_lossy(text);
   std::string out = "\"";
@@ -75,7 +55,8 @@ std::string script_string_literal(std::string_view text) {
       default:
         break;
     }
-    if (!is_printable(c) || u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_GRAPHEME_EXTEND)) {
+    if (!platform::is_printable(c) || platform::extends_grapheme(c) ||
+        (c == U'<' && place == LiteralPlace::html_script_element)) {
       append_unicode_escape(out, c);
     } else {
       out.append(valid, start, i - start);

@@ -37,13 +37,10 @@ std::string_view bridge_script() {
 #endif
 }
 
-// On the main thread with the native webview; the result of the request is ignored.
+// The result of the request is ignored.
 void attach_offline_page(const platform::ShellWindow& window, const std::string& start_address) {
 #ifdef VELKA_HAVE_VELKA_MAIN_OFFLINE
-  (void)window.with_native_webview(
-      [title = app_title(), start = start_address](platform::NativeWebview webview) mutable {
-        offline::install_offline_page(webview, std::move(title), std::move(start));
-      });
+  (void)offline::install_offline_page(window, app_title(), start_address);
 #else
   (void)window;
   (void)start_address;

@@ -6,14 +6,14 @@
 
 namespace velka::offline {
 
-void install_offline_page(platform::NativeWebview webview, std::string title,
-                          std::string start_address) {
-  platform::native_webview_on_load_failed(
-      webview, [webview, title = std::move(title),
-                start_address = std::move(start_address)](const platform::LoadFailure& failure) {
+platform::Result<void> install_offline_page(const platform::ShellWindow& window, std::string title,
+                                            std::string start_address) {
+  // The handler holds the window until the window is destroyed, when its handlers are dropped.
+  return window.on_load_failed(
+      [window, title = std::move(title),
+       start_address = std::move(start_address)](const platform::LoadFailure& failure) {
         if (shows_offline_page(failure)) {
-          platform::native_webview_load_html(webview,
-                                             offline_page_html(title, failure.code, start_address));
+          (void)window.load_html(offline_page_html(title, failure.code, start_address));
         }
         // The engine's own error page is never shown, as with a built-in error page turned off.
         return true;

@@ -1,13 +1,11 @@
 #include "src/main/offline/offline_page.h"
 
 #include <array>
-#include <cstdint>
 #include <utility>
 
-#include "platform/os/text.h"
 #include "scripts/offline_page.h"
 #include "src/main/offline/offline_texts.h"
-#include "src/main/utf8_code_point.h"
+#include "src/main/script_literal.h"
 
 namespace velka::offline {
 namespace {
@@ -18,12 +16,6 @@ namespace {
 // domains uses these numbers.
 constexpr int kFirstPolicyError = 100;
 constexpr int kLastPolicyError = 103;
-
-void append_unicode_escape(std::string& out, uint32_t code_point) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out += "\\u";
-  for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(code_point >> shift) & 0xF];
-}
 
 // Fills every token of the template in one pass, so that a value that happens to hold a token
 // is never filled itself.
@@ -91,55 +83,11 @@ std::string escape_html_text(std::string_view text) {
   return out;
 }
 
-std::string retry_script_literal(std::string_view value) {
-  std::string mended;
-  if (!platform::is_valid_utf8(value)) {
-    mended = platform::utf8_lossy(value);
-    value = mended;
-  }
-  std::string out = "\"";
-  for (size_t i = 0; i < value.size();) {
-    const size_t start = i;
-    const uint32_t c = shell::next_code_point(value, i);
-    const std::string_view sequence = value.substr(start, i - start);
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        continue;
-      case '\\':
-        out += "\\\\";
-        continue;
-      case '\n':
-        out += "\\n";
-        continue;
-      case '\r':
-        out += "\\r";
-        continue;
-      case '\t':
-        out += "\\t";
-        continue;
-      case '<':  // "</script" must not appear, nor "<!--"
-        append_unicode_escape(out, c);
-        continue;
-      default:
-        break;
-    }
-    const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
-    const bool line_break = c == 0x2028 || c == 0x2029;
-    if (control || line_break) {
-      append_unicode_escape(out, c);
-    } else {
-      out.append(sequence);
-    }
-  }
-  out += '"';
-  return out;
-}
-
 std::string offline_page_html(std::string_view title, int code, std::string_view start_address) {
   const std::string escaped_title = escape_html_text(title);
   const std::string status = escape_html_text(offline_status_line(code));
-  const std::string retry = retry_script_literal(start_address);
+  const std::string retry =
+      shell::script_string_literal(start_address, shell::LiteralPlace::html_script_element);
   return fill_template(scripts::OFFLINE_PAGE, {{
                                                   {scripts::kOfflineTitleToken, escaped_title},
                                                   {scripts::kOfflineStatusToken, status},

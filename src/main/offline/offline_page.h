@@ -23,17 +23,15 @@ bool shows_offline_page(const platform::LoadFailure& failure);
 std::string offline_status_line(int code);
 // For HTML text: & < > and the double quote as entities; the apostrophe stays.
 std::string escape_html_text(std::string_view text);
-// A script string literal, quotes included, whose value is exactly `value` and that can end
-// neither the string nor the script element it stands in.
-std::string retry_script_literal(std::string_view value);
 // The template filled with the title, the status line of `code` and the retry of the start
-// address.
+// address, written as a script string literal that can end neither the string nor the script
+// element it stands in.
 std::string offline_page_html(std::string_view title, int code, std::string_view start_address);
 
-// Suppresses the engine's own error page on every failed main-frame load of `webview` and shows
-// the offline page for those that shows_offline_page accepts. Main thread (run it through
-// with_native_webview); the handler stays for the webview's life.
-void install_offline_page(platform::NativeWebview webview, std::string title,
-                          std::string start_address);
+// Suppresses the engine's own error page on every failed main-frame load of `window` and shows
+// the offline page for those that shows_offline_page accepts; the handler stays for the window's
+// life.
+platform::Result<void> install_offline_page(const platform::ShellWindow& window, std::string title,
+                                            std::string start_address);
 
 }  // namespace velka::offline

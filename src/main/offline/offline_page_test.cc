@@ -5,6 +5,7 @@
 #include <string>
 
 #include "scripts/offline_page.h"
+#include "src/main/script_literal.h"
 
 namespace velka::offline {
 namespace {
@@ -49,6 +50,8 @@ TEST(OfflinePage, HtmlTextEscaping) {
   EXPECT_EQ(escape_html_text("انبارداری"), "انبارداری");
 }
 
+// The retry target in the page's script element: exactly the start address, and nothing in it
+// can end the string or the element.
 TEST(OfflinePage, RetryLiteral) {
   const struct {
     std::string value;
@@ -58,16 +61,20 @@ TEST(OfflinePage, RetryLiteral) {
        R"("https://panel.velka.test/app/inventory?standalone=1&sv=1.0.0.14")"},
       {"", R"("")"},
       {R"(a"b\c)", R"("a\"b\\c")"},
-      {"</script><!--", R"("\u003c/script>\u003c!--")"},
+      {"</script><!--", R"("\u{3c}/script>\u{3c}!--")"},
       {"l\nc\rt\t", R"("l\nc\rt\t")"},
-      {std::string("nul\0x", 5), R"("nul\u0000x")"},
-      {"\x1b\x7f\u0085", R"("\u001b\u007f\u0085")"},
-      {"\u2028\u2029", R"("\u2028\u2029")"},
+      {std::string("nul\0x", 5), R"("nul\0x")"},
+      {"\x1b\x7f\u0085", R"("\u{1b}\u{7f}\u{85}")"},
+      {"\u2028\u2029", R"("\u{2028}\u{2029}")"},
       {"'ok' ولکا 😀", R"("'ok' ولکا 😀")"},
       {"5\u20ac", "\"5\u20ac\""},  // a three-byte character stands as itself
       {"bad\xff", "\"bad\uFFFD\""},
   };
-  for (const auto& c : cases) EXPECT_EQ(retry_script_literal(c.value), c.literal) << c.value;
+  for (const auto& c : cases) {
+    EXPECT_EQ(shell::script_string_literal(c.value, shell::LiteralPlace::html_script_element),
+              c.literal)
+        << c.value;
+  }
 }
 
 TEST(OfflinePage, FilledTemplate) {

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/os/sha256.h"
 #include "src/main/updater/package_reader.h"
-#include "src/main/updater/sha256.h"
 #include "src/main/updater/signed_payload.h"
 
 namespace velka::updater {
@@ -187,7 +187,7 @@ Result<void> extract_appimage_payload(const std::filesystem::path& package,
   signature.resize(std::min(signature.find('\0'), signature.size()));
   if (signature.empty()) return signature_missing();
 
-  Sha256 sha;
+  platform::Sha256 sha;
   std::string block;
   for (uint64_t at = 0; at < reader->size(); at += kCopyBlock) {
     const uint64_t step = std::min(kCopyBlock, reader->size() - at);
@@ -199,7 +199,9 @@ Result<void> extract_appimage_payload(const std::filesystem::path& package,
     }
     sha.update(block);
   }
-  const std::string digest = Sha256::hex(sha.finish());
+  auto sum = sha.finish();
+  if (!sum) return signature_not_checked(sum.error());
+  const std::string digest = platform::Sha256::hex(*sum);
 
   for (const auto& [path, bytes] : {std::pair{&out.signature, std::string_view(signature)},
                                     std::pair{&out.data, std::string_view(digest)}}) {

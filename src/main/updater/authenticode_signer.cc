@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "src/main/updater/sha256.h"
+#include "platform/os/sha256.h"
 #include "src/main/updater/update_texts.h"
 
 namespace velka::updater {
@@ -31,16 +31,18 @@ Result<void> authenticode_accepts(const platform::AuthenticodeCheck& check,
       return Error::message(std::string(kSignatureUnreadable));
     case AuthenticodeVerdict::untrusted:
       return Error::message(std::string(kSignatureInvalid));
+    case AuthenticodeVerdict::unsupported:
+      return Error::message(std::string(kSignatureWindowsOnly));
     case AuthenticodeVerdict::trusted:
       break;
   }
   // Any certificate that chains to a trusted root is a valid signature; only the publisher's own
   // certificate makes it the publisher's installer.
-  Sha256 sha;
+  platform::Sha256 sha;
   sha.update(check.signer_certificate);
-  const std::string signer = normalize_certificate_hash(Sha256::hex(sha.finish()));
-  if (certificate_sha256.empty() || check.signer_certificate.empty() ||
-      signer != certificate_sha256) {
+  const auto digest = sha.finish();
+  if (!digest || certificate_sha256.empty() || check.signer_certificate.empty() ||
+      normalize_certificate_hash(platform::Sha256::hex(*digest)) != certificate_sha256) {
     return Error::message(std::string(kSignatureInvalid));
   }
   return {};

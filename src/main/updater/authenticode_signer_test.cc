@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "src/main/updater/sha256.h"
+#include "platform/os/sha256.h"
 #include "src/main/updater/update_texts.h"
 
 namespace velka::updater {
@@ -14,9 +14,9 @@ using platform::AuthenticodeCheck;
 using platform::AuthenticodeVerdict;
 
 std::string sha256_upper(const std::string& bytes) {
-  Sha256 sha;
+  platform::Sha256 sha;
   sha.update(bytes);
-  return normalize_certificate_hash(Sha256::hex(sha.finish()));
+  return normalize_certificate_hash(platform::Sha256::hex(*sha.finish()));
 }
 
 TEST(AuthenticodeSignerTest, NormalizesTheWaysACertificateHashIsWritten) {
@@ -69,6 +69,10 @@ TEST(AuthenticodeSignerTest, OnlyATrustedSignatureByThePublisherCertificateIsAcc
        publisher_hash,
        kSignatureUnreadable,
        "unreadable"},
+      {{AuthenticodeVerdict::unsupported, 0, "", ""},
+       publisher_hash,
+       kSignatureWindowsOnly,
+       "a system that cannot judge Authenticode"},
   };
   for (const Case& c : cases) {
     const auto answer = authenticode_accepts(c.check, c.expected_hash);

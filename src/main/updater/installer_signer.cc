@@ -41,17 +41,12 @@ std::vector<std::string_view> split_words(std::string_view line) {
 
 Result<void> check_authenticode(const std::filesystem::path& installer,
                                 const InstallerSigner& signer) {
-#ifdef _WIN32
+  // Authenticode needs WinVerifyTrust, which only Windows has; nothing elsewhere can vouch for
+  // such a file, and nothing there could run it either.
+  if (!platform::authenticode_supported()) return refused(kSignatureWindowsOnly);
   const std::string certificate = normalize_certificate_hash(signer.authenticode_sha256);
   if (certificate.empty()) return refused(kSignatureNoPublisherCertificate);
   return authenticode_accepts(platform::check_authenticode(installer), certificate);
-#else
-  // Authenticode needs WinVerifyTrust, which only Windows has; nothing here can vouch for
-  // such a file, and nothing here could run it either.
-  (void)installer;
-  (void)signer;
-  return refused(kSignatureWindowsOnly);
-#endif
 }
 
 Result<void> check_openpgp(const std::filesystem::path& installer, InstallerKind kind,

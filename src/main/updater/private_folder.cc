@@ -4,67 +4,22 @@
 #include <system_error>
 
 #include "platform/os/file.h"
-#include "platform/os/random.h"
+#include "platform/os/private_dir.h"
 #include "src/main/updater/update_texts.h"
-
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
-#endif
 
 namespace velka::updater {
 
 using platform::Error;
 using platform::Result;
 
-namespace {
-
-#ifndef _WIN32
-Error not_private() {
-  return Error::message(std::string(kUpdateFolderNotPrivate));
-}
-
-// Opening without following a link and judging the open folder (not the name) leaves no gap in
-// which the name could be swapped between the check and the tightening.
-Result<void> claim_existing_folder(const std::filesystem::path& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) {
-    const int err = errno;
-    if (err == ELOOP || err == ENOTDIR) return not_private();
-    return Error::from_errno(err);
-  }
-  struct stat st {};
-  Result<void> result;
-  if (::fstat(fd, &st) != 0) {
-    result = Error::from_errno(errno);
-  } else if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
-    result = not_private();
-  } else if ((st.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0) {
-    result = Error::from_errno(errno);
-  }
-  ::close(fd);
-  return result;
-}
-#endif
-
-}  // namespace
-
 Result<std::filesystem::path> prepare_download_folder(const std::filesystem::path& temp_dir) {
   if (auto made = platform::create_directories(temp_dir); !made) return made.error();
   std::filesystem::path folder = temp_dir / kDownloadFolderName;
-#ifdef _WIN32
-  // The temporary directory on Windows is the user's own (under the profile, not shared).
-  if (auto made = platform::create_directories(folder); !made) return made.error();
-#else
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return Error::from_errno(errno);
-  // Also for a folder just made: the umask may have left it other than 0700, and another user
-  // may have made one under that name between our mkdir and now.
-  if (auto claimed = claim_existing_folder(folder); !claimed) return claimed.error();
-#endif
+  auto claimed = platform::make_private_directory(folder);
+  if (!claimed) return claimed.error();
+  if (*claimed == platform::PrivateDirectory::not_private) {
+    return Error::message(std::string(kUpdateFolderNotPrivate));
+  }
   return folder;
 }
 
@@ -78,25 +33,9 @@ Result<void> create_empty_download_file(const std::filesystem::path& path) {
 }
 
 Result<PrivateWorkFolder> PrivateWorkFolder::create(const std::filesystem::path& parent) {
-#ifdef _WIN32
-  auto random = platform::random_bytes(8);
-  if (!random) return random.error();
-  std::string name = "velka-verify-";
-  for (unsigned char c : *random) {
-    name.push_back("0123456789abcdef"[c >> 4]);
-    name.push_back("0123456789abcdef"[c & 15]);
-  }
-  std::filesystem::path path = parent / name;
-  std::error_code ec;
-  if (!std::filesystem::create_directory(path, ec) || ec) {
-    return Error::message(ec ? ec.message() : "work folder already exists");
-  }
-  return PrivateWorkFolder(std::move(path));
-#else
-  std::string pattern = (parent / "velka-verify-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) return Error::from_errno(errno);
-  return PrivateWorkFolder(std::filesystem::path(pattern));
-#endif
+  auto path = platform::make_private_temp_directory(parent, "velka-verify-");
+  if (!path) return path.error();
+  return PrivateWorkFolder(std::move(*path));
 }
 
 PrivateWorkFolder::PrivateWorkFolder(PrivateWorkFolder&& other) noexcept
@@ -108,16 +47,6 @@ PrivateWorkFolder::~PrivateWorkFolder() {
   if (path_.empty()) return;
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
-}
-
-Result<void> make_owner_executable(const std::filesystem::path& path) {
-#ifdef _WIN32
-  (void)path;
-  return {};
-#else
-  if (::chmod(path.c_str(), 0700) != 0) return Error::from_errno(errno);
-  return {};
-#endif
 }
 
 }  // namespace velka::updater

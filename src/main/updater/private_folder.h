@@ -38,7 +38,4 @@ class PrivateWorkFolder {
   std::filesystem::path path_;
 };
 
-// Lets the owner run the file (mode 0700 on POSIX); nothing on Windows.
-platform::Result<void> make_owner_executable(const std::filesystem::path& path);
-
 }  // namespace velka::updater

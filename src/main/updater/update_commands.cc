@@ -7,6 +7,7 @@
 #include "platform/os/env.h"
 #include "platform/os/file.h"
 #include "platform/os/json.h"
+#include "platform/os/private_dir.h"
 #include "platform/os/process.h"
 #include "platform/os/thread.h"
 #include "src/main/updater/base64_chunk.h"
@@ -118,7 +119,7 @@ Result<std::string> update_install(UpdateSlot& slot, const InstallSteps& steps) 
 
   const InstallerLaunch launch = installer_launch(download.path, kind);
   Result<void> started;
-  if (kind == InstallerKind::appimage) started = make_owner_executable(download.path);
+  if (kind == InstallerKind::appimage) started = platform::make_owner_executable(download.path);
   if (started) started = steps.start_installer(launch);
   if (!started) return Error::message(std::string(kFailedToStartInstaller) + started.error().text);
 

@@ -8,10 +8,10 @@
 #include "platform/os/authenticode.h"
 #include "platform/os/env.h"
 #include "platform/os/file.h"
+#include "platform/os/sha256.h"
 #include "platform/os/wide.h"
 #include "src/main/updater/installer_name.h"
 #include "src/main/updater/installer_signer.h"
-#include "src/main/updater/sha256.h"
 
 int main() {
   namespace platform = velka::platform;
@@ -27,15 +27,16 @@ int main() {
   platform::write_stdout_line(verified ? std::string("accepted") : verified.error().text);
 
   const platform::AuthenticodeCheck check = platform::check_authenticode(file);
-  updater::Sha256 sha;
+  platform::Sha256 sha;
   sha.update(check.signer_certificate);
+  const auto digest = sha.finish();
   char status[16];
   std::snprintf(status, sizeof status, "0x%08lx", static_cast<unsigned long>(check.status));
   platform::write_stdout_line("status " + std::string(status) + " verdict " +
                               std::to_string(static_cast<int>(check.verdict)));
-  platform::write_stdout_line("signer " + (check.signer_certificate.empty()
+  platform::write_stdout_line("signer " + (check.signer_certificate.empty() || !digest
                                                ? std::string("-")
-                                               : updater::Sha256::hex(sha.finish())));
+                                               : platform::Sha256::hex(*digest)));
   platform::write_stdout_line("subject " + check.signer_subject);
   return 0;
 }

@@ -135,10 +135,7 @@ int main() {
     auto created = shell.create_window(std::move(window));
     if (!created) return created.error();
     if (options.offline && offline::offline_page_applies(options.start)) {
-      (void)created->with_native_webview(
-          [title = options.title, start = options.start](platform::NativeWebview webview) {
-            offline::install_offline_page(webview, title, start);
-          });
+      (void)offline::install_offline_page(*created, options.title, options.start);
     }
     print_line("ready");
     return {};

@@ -1,16 +1,18 @@
-#include "src/main/updater/sha256.h"
+#include "platform/os/sha256.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace velka::updater {
+namespace velka::platform {
 namespace {
 
 std::string hex_of(std::string_view bytes) {
   Sha256 sha;
   sha.update(bytes);
-  return Sha256::hex(sha.finish());
+  auto digest = sha.finish();
+  EXPECT_TRUE(digest) << digest.error().text;
+  return digest ? Sha256::hex(*digest) : std::string();
 }
 
 TEST(Sha256Test, KnownDigests) {
@@ -29,9 +31,11 @@ TEST(Sha256Test, SplitInputGivesTheDigestOfTheWhole) {
   for (size_t step : {1u, 7u, 55u, 56u, 63u, 64u, 65u, 300u}) {
     Sha256 sha;
     for (size_t at = 0; at < text.size(); at += step) sha.update(text.substr(at, step));
-    EXPECT_EQ(Sha256::hex(sha.finish()), whole) << step;
+    auto digest = sha.finish();
+    ASSERT_TRUE(digest) << digest.error().text;
+    EXPECT_EQ(Sha256::hex(*digest), whole) << step;
   }
 }
 
 }  // namespace
-}  // namespace velka::updater
+}  // namespace velka::platform
