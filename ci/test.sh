@@ -10,6 +10,9 @@ jobs=$(nproc)
 bash ci/install-deps.sh || exit 1
 
 status=0
+echo "== include rules"
+python3 ci/check_includes.py || status=1
+
 run_suite() {  # name, build dir, ninja target, ctest label (empty for all), cmake args...
   local name=$1 dir=$2 target=$3 label=$4
   shift 4
