@@ -121,7 +121,7 @@ class OwnPageRaceTest(ss.SigninShellCase):
 
     def test_calls_while_the_watcher_reloads_the_start_address(self):
         self.account.store_record("user-victim", self.secret("rt-victim-"))
-        # The start-up sign-in fails offline and leaves the record for the attacker to remove.
+        # The platform refuses the start-up sign-in, which leaves the record for the attacker to remove.
         self.platform.reply(standin.SIGNIN_REFRESH, json_reply({}, status=500))
         steps = [call("velka_app_ready"), call("velka_gate_open"), call("velka_signin_state"),
                  call("velka_signin_share", {"ticket": self.attacker_ticket})]
