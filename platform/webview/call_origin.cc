@@ -7,6 +7,7 @@ namespace velka::platform::webview_detail {
 CommittedOrigin committed_origin(std::string_view uri) {
   CommittedOrigin out;
   if (uri.empty()) return out;
+  out.address = std::string(uri);
   out.kind = CommittedOrigin::Kind::opaque;
   out.text = "null";
   auto url = url_parse(uri);

@@ -13,7 +13,8 @@ struct CommittedOrigin {
   enum class Kind { none, local, remote, opaque };
   Kind kind = Kind::none;  // none: nothing committed yet
   std::string text;  // as self.origin writes it: "https://host[:port]", "velka://localhost", "null"
-  CallOrigin origin;  // local, or the remote tuple
+  CallOrigin origin;    // local, or the remote tuple
+  std::string address;  // the committed document's whole address
 };
 
 CommittedOrigin committed_origin(std::string_view uri);

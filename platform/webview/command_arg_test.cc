@@ -8,8 +8,8 @@ namespace velka::platform {
 namespace {
 
 CommandCall call_with(std::string name, Json args) {
-  return CommandCall{std::move(name), std::move(args),     std::nullopt,
-                     std::nullopt,    make_detached_app(), Responder()};
+  return CommandCall{std::move(name),     std::move(args), std::nullopt,     std::nullopt,
+                     make_detached_app(), Responder(),     CallingDocument{}};
 }
 
 TEST(CommandArg, FrameworkTextsByteForByte) {

@@ -204,6 +204,15 @@ class Responder {
   std::shared_ptr<webview_detail::PendingReply> reply_;
 };
 
+// The document that sent a call, as the channel accepted it: its window's label and the address
+// it committed under. Loads that start or commit later change neither, so whatever judges the
+// caller, on any thread and at any time, judges this document and not what the window shows by
+// then (the webview's address already names a load that has not committed).
+struct CallingDocument {
+  std::string window_label;
+  std::string address;  // empty when no document sent the call
+};
+
 // One call of a command by page code.
 struct CommandCall {
   std::string name;
@@ -212,6 +221,7 @@ struct CommandCall {
   std::optional<ShellWindow> window;  // the calling window; none when not a window's webview
   ShellApp app;
   Responder responder;
+  CallingDocument document;
 };
 // Returns whether the call was handled; an unhandled call is rejected with "Command {} not
 // found". A handled call owns its answer (it may move the responder to another thread).

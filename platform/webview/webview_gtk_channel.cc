@@ -263,7 +263,8 @@ gboolean on_channel_message(WebKitUserContentManager*, JSCValue* message,
                    ShellWindow(window_of_view(window->view)),
                    ShellApp(window->app),
                    Responder(std::make_shared<ScriptReply>(
-                       window->app, reply, jsc_value_get_context(message), envelope->id))};
+                       window->app, reply, jsc_value_get_context(message), envelope->id)),
+                   CallingDocument{window->label, committed.address}};
 
   // An opaque origin (about:blank, data:, a sandboxed document) matches no grant.
   bool allowed =

@@ -10,11 +10,9 @@ bool is_own_page_address(const std::string& label, const std::optional<std::stri
          label == "main";
 }
 
-bool is_own_page(const platform::ShellWindow& window) {
-  auto address = window.current_url();
-  return is_own_page_address(
-      window.window_label(),
-      address ? std::optional<std::string>(std::move(address.value())) : std::nullopt);
+bool is_own_page(const platform::CommandCall& call) {
+  if (!call.window || !call.window->is_alive() || call.document.address.empty()) return false;
+  return is_own_page_address(call.document.window_label, call.document.address);
 }
 
 }  // namespace velka::shell

@@ -35,5 +35,25 @@ TEST(OwnPageTest, MainWindowOnAnHttpsPageOfThePanelHost) {
   }
 }
 
+TEST(OwnPageTest, ACallJudgesItsDocumentAndNeedsALiveWindow) {
+  const platform::CallingDocument panel{"main", "https://" HOST "/app/inventory"};
+  struct Case {
+    const char* what;
+    std::optional<platform::ShellWindow> window;
+    platform::CallingDocument document;
+  } cases[] = {
+      {"no window", std::nullopt, panel},
+      {"the window is gone", platform::ShellWindow(nullptr), panel},
+      {"no document", platform::ShellWindow(nullptr), {"main", ""}},
+  };
+  for (auto& c : cases) {
+    platform::CommandCall call{
+        "velka_app_ready",   platform::Json::object(),      std::nullopt,
+        std::move(c.window), platform::make_detached_app(), platform::Responder(),
+        c.document};
+    EXPECT_FALSE(is_own_page(call)) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace velka::shell

@@ -19,7 +19,7 @@ using platform::Result;
 Result<Json> velka_gate_open(const platform::CommandCall& call) {
   auto window = platform::calling_window(call);
   if (!window) return window.error();
-  if (!is_own_page(*window)) return Error::message(std::string(kGateNotOwnPage));
+  if (!is_own_page(call)) return Error::message(std::string(kGateNotOwnPage));
   // Only shown: no focus and no un-minimising, so a page cannot steal the desktop.
   auto shown = window->show();
   if (!shown) return Error::message(platform::error_text(shown.error()));
@@ -29,7 +29,7 @@ Result<Json> velka_gate_open(const platform::CommandCall& call) {
 Result<Json> velka_app_ready(const platform::CommandCall& call) {
   auto window = platform::calling_window(call);
   if (!window) return window.error();
-  if (!is_own_page(*window)) return Error::message(std::string(kReadyNotOwnPage));
+  if (!is_own_page(call)) return Error::message(std::string(kReadyNotOwnPage));
   return Json(nullptr);
 }
 

@@ -10,7 +10,7 @@
 
 namespace velka::shell {
 
-// velka_gate_open and velka_gate_show: shows the calling window when it shows the own page.
+// velka_gate_open and velka_gate_show: shows the calling window when the own page called.
 platform::Result<platform::Json> velka_gate_open(const platform::CommandCall& call);
 // velka_app_ready: null from the own page; nothing else happens.
 platform::Result<platform::Json> velka_app_ready(const platform::CommandCall& call);

@@ -16,7 +16,8 @@ platform::CommandCall call_with(std::string name, platform::Json args) {
                                std::nullopt,
                                std::nullopt,
                                platform::ShellApp(nullptr),
-                               platform::Responder()};
+                               platform::Responder(),
+                               platform::CallingDocument{}};
 }
 
 struct Started {

@@ -43,7 +43,7 @@ platform::Task run_write_command(CommandCall call, ShellSide shell, std::string_
     call.responder.respond(argument.error());
     co_return;
   }
-  if (!shell.is_own_page(*window)) {
+  if (!shell.is_own_page(call)) {
     call.responder.respond(not_own_page());
     co_return;
   }
@@ -85,7 +85,7 @@ ForgetSharedSignin forget_shared_signin(platform::BlockingPool& pool) {
 Result<Json> signin_state(const CommandCall& call, const ShellSide& shell) {
   auto window = platform::calling_window(call);
   if (!window) return window.error();
-  if (!shell.is_own_page(*window)) return not_own_page();
+  if (!shell.is_own_page(call)) return not_own_page();
   bool signed_in = false;
   if (shared_signin_enabled()) {
     SignInContext context = make_signin_context(record_dir());
@@ -118,7 +118,7 @@ platform::Task signin_forget_here(CommandCall call, ShellSide shell) {
     call.responder.respond(window.error());
     co_return;
   }
-  if (!shell.is_own_page(*window)) {
+  if (!shell.is_own_page(call)) {
     call.responder.respond(not_own_page());
     co_return;
   }

@@ -17,9 +17,10 @@
 
 namespace velka::signin {
 
-// What the sign-in takes from the shell core: its own-page test and the panel address.
+// What the sign-in takes from the shell core: its own-page test, which judges the document that
+// sent the call as it was when the call was accepted, and the panel address.
 struct ShellSide {
-  bool (*is_own_page)(const platform::ShellWindow& window) = nullptr;
+  bool (*is_own_page)(const platform::CommandCall& call) = nullptr;
   std::string_view panel_url;
 };
 

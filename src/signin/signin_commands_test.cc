@@ -24,11 +24,11 @@ using platform::Json;
 using platform::Result;
 
 std::atomic<int> own_page_asked{0};
-bool own_page_yes(const platform::ShellWindow&) {
+bool own_page_yes(const CommandCall&) {
   ++own_page_asked;
   return true;
 }
-bool own_page_no(const platform::ShellWindow&) {
+bool own_page_no(const CommandCall&) {
   ++own_page_asked;
   return false;
 }
@@ -47,9 +47,9 @@ CommandCall make_call(std::string name, Json args, bool with_window, Answered& o
                      std::nullopt,
                      std::move(window),
                      platform::make_detached_app(),
-                     platform::make_detached_responder([&out](Result<Json> answer) {
-                       out.answers.push_back(std::move(answer));
-                     })};
+                     platform::make_detached_responder(
+                         [&out](Result<Json> answer) { out.answers.push_back(std::move(answer)); }),
+                     platform::CallingDocument{}};
 }
 
 std::string answer_text(const Result<Json>& answer) {
@@ -172,7 +172,8 @@ TEST_F(SigninCommandsTest, AJobRunsOnThePoolAndItsWordIsTheAnswer) {
                        std::lock_guard lock(mutex);
                        answers.push_back(std::move(answer));
                        answered.notify_all();
-                     })};
+                     }),
+                     platform::CallingDocument{}};
     if (mint) {
       spawn_signin_mint(call, shell);
     } else {
