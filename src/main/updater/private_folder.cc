@@ -21,38 +21,6 @@ namespace velka::updater {
 using platform::Error;
 using platform::Result;
 
-namespace {
-
-#ifndef _WIN32
-Error not_private() {
-  return Error::message(std::string(kUpdateFolderNotPrivate));
-}
-
-// Opening without following a link and judging the open folder (not the name) leaves no gap in
-// which the name could be swapped between the check and the tightening.
-Result<void> claim_existing_folder(const std::filesystem::path& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) {
-    const int err = errno;
-    if (err == ELOOP || err == ENOTDIR) return not_private();
-    return Error::from_errno(err);
-  }
-  struct stat st {};
-  Result<void> result;
-  if (::fstat(fd, &st) != 0) {
-    result = Error::from_errno(errno);
-  } else if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
-    result = not_private();
-  } else if ((st.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0) {
-    result = Error::from_errno(errno);
-  }
-  ::close(fd);
-  return result;
-}
-#endif
-
-}  // namespace
-
 Result<std::filesystem::path> prepare_download_folder(const std::filesystem::path& temp_dir) {
   if (auto made = platform::create_directories(temp_dir); !made) return made.error();
   std::filesystem::path folder = temp_dir / kDownloadFolderName;
@@ -60,10 +28,11 @@ Result<std::filesystem::path> prepare_download_folder(const std::filesystem::pat
   // The temporary directory on Windows is the user's own (under the profile, not shared).
   if (auto made = platform::create_directories(folder); !made) return made.error();
 #else
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return Error::from_errno(errno);
-  // Also for a folder just made: the umask may have left it other than 0700, and another user
-  // may have made one under that name between our mkdir and now.
-  if (auto claimed = claim_existing_folder(folder); !claimed) return claimed.error();
+  auto claimed = platform::create_private_directory(folder);
+  if (!claimed) return claimed.error();
+  if (claimed.value() != platform::DirectoryClaim::Private) {
+    return Error::message(std::string(kUpdateFolderNotPrivate));
+  }
 #endif
   return folder;
 }
