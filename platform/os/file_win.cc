@@ -71,11 +71,12 @@ Result<void> create_directories(const std::filesystem::path& dir) {
 }
 
 Result<DirectoryClaim> create_private_directory(const std::filesystem::path& dir) {
-  if (auto made = platform::create_directories(dir); !made) {
-    // A link to something that is no directory is judged below, like any other link.
-    if (made.error().code != ERROR_DIRECTORY) return made.error();
-  }
-  return claim_private_directory(dir);
+  // What stands there already (a file, a link) is judged by the claim, whatever the creation
+  // made of it; only when nothing can be judged does the creation's failure count.
+  auto made = platform::create_directories(dir);
+  auto claim = claim_private_directory(dir);
+  if (!made && !claim) return made.error();
+  return claim;
 }
 
 // The user's temporary folder lies in the profile, which others cannot write to, and a new
