@@ -21,7 +21,7 @@ inline constexpr const char* kRecordDirNotPrivateText = "record directory is not
 // Makes `dir` (with missing parents) ready to be written: a directory made here is the user's
 // alone, one of the user's own with wider rights is tightened, and one that is a link, no
 // directory or another user's is refused with kRecordDirNotPrivateText and left untouched. It
-// sits in a folder that every user can write to, so nothing goes into a directory it refused.
+// may sit in a folder that every user can write to: a refused directory is never written into.
 platform::Result<void> prepare_record_dir(const std::filesystem::path& dir);
 // The same judgement on an existing `dir` without making it: true when it may be read.
 bool record_dir_is_private(const std::filesystem::path& dir);
