@@ -22,7 +22,8 @@ struct FileIdentity {
 Result<FileIdentity> file_identity(const std::filesystem::path& path);
 Result<FileIdentity> file_identity(const File& file);
 
-// An exclusive lock on `path` (created when missing): flock on POSIX, LockFileEx on Windows.
+// An exclusive lock on `path` (created when missing; a link there is refused, never followed):
+// flock on POSIX, LockFileEx on Windows.
 // Blocks until the lock is had; released when the object ends, or by the system when the
 // process dies.
 class ExclusiveFileLock {

@@ -35,7 +35,7 @@ Result<FileIdentity> file_identity(const File& file) {
 }
 
 Result<ExclusiveFileLock> ExclusiveFileLock::acquire(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return Error::from_errno(errno);
   while (::flock(fd, LOCK_EX) != 0) {
     if (errno == EINTR) continue;

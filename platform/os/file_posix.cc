@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "platform/os/clock.h"
 #include "platform/os/file.h"
@@ -36,6 +37,10 @@ void File::close() {
 
 namespace {
 
+int link_flag(Links links) {
+  return links == Links::Refuse ? O_NOFOLLOW : 0;
+}
+
 Result<File> open_with(const std::filesystem::path& path, int flags) {
   int fd;
   do {
@@ -43,6 +48,13 @@ Result<File> open_with(const std::filesystem::path& path, int flags) {
   } while (fd == -1 && errno == EINTR);
   if (fd == -1) return Error::from_errno(errno);
   return File(fd);
+}
+
+// A trailing slash would make an open or a mkdir follow a link after all.
+std::string without_trailing_slashes(const std::filesystem::path& dir) {
+  std::string name = dir.native();
+  while (name.size() > 1 && name.back() == '/') name.pop_back();
+  return name;
 }
 
 }  // namespace
@@ -55,20 +67,56 @@ Result<void> create_directories(const std::filesystem::path& dir) {
   return {};
 }
 
-Result<File> create_file(const std::filesystem::path& path) {
-  return open_with(path, O_WRONLY | O_CREAT | O_TRUNC);
+Result<DirectoryClaim> create_private_directory(const std::filesystem::path& given) {
+  const std::filesystem::path dir = without_trailing_slashes(given);
+  const std::filesystem::path parent = dir.parent_path();
+  if (!parent.empty()) {
+    if (auto made = platform::create_directories(parent); !made) return made.error();
+  }
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return Error::from_errno(errno);
+  // Also for a directory just made: the umask may have left it other than 0700, and another user
+  // may have made one under that name between the mkdir and now.
+  return claim_private_directory(dir);
+}
+
+// Opening without following a link and judging the open directory (not the name) leaves no gap
+// in which the name could be swapped between the check and the tightening.
+Result<DirectoryClaim> claim_private_directory(const std::filesystem::path& dir) {
+  const std::string name = without_trailing_slashes(dir);
+  const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    const int err = errno;
+    if (err == ELOOP || err == ENOTDIR) return DirectoryClaim::NotPrivate;
+    return Error::from_errno(err);
+  }
+  struct stat st {};
+  Result<DirectoryClaim> claim = DirectoryClaim::Private;
+  if (::fstat(fd, &st) != 0) {
+    claim = Error::from_errno(errno);
+  } else if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
+    claim = DirectoryClaim::NotPrivate;
+  } else if ((st.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0) {
+    claim = Error::from_errno(errno);
+  }
+  ::close(fd);
+  return claim;
+}
+
+Result<File> create_file(const std::filesystem::path& path, Links links) {
+  return open_with(path, O_WRONLY | O_CREAT | O_TRUNC | link_flag(links));
 }
 
 Result<File> open_for_append(const std::filesystem::path& path) {
   return open_with(path, O_WRONLY | O_APPEND);
 }
 
-Result<File> create_exclusive(const std::filesystem::path& path) {
-  return open_with(path, O_WRONLY | O_CREAT | O_EXCL);
+Result<File> create_exclusive(const std::filesystem::path& path, Links links) {
+  // O_EXCL never follows a link anyway; the flag says so where it is read.
+  return open_with(path, O_WRONLY | O_CREAT | O_EXCL | link_flag(links));
 }
 
-Result<std::string> read_file_bytes(const std::filesystem::path& path) {
-  auto file = open_with(path, O_RDONLY);
+Result<std::string> read_file_bytes(const std::filesystem::path& path, Links links) {
+  auto file = open_with(path, O_RDONLY | link_flag(links));
   if (!file) return file.error();
   std::string data;
   char buffer[65536];
@@ -84,8 +132,8 @@ Result<std::string> read_file_bytes(const std::filesystem::path& path) {
   return data;
 }
 
-Result<std::string> read_text_file(const std::filesystem::path& path) {
-  auto data = read_file_bytes(path);
+Result<std::string> read_text_file(const std::filesystem::path& path, Links links) {
+  auto data = read_file_bytes(path, links);
   if (!data) return data.error();
   if (!is_valid_utf8(*data)) {
     return Error{"stream did not contain valid UTF-8", EILSEQ};

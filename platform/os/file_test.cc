@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "platform/os/clock.h"
 
 namespace velka::platform {
@@ -86,6 +88,33 @@ TEST_F(FileTest, ExclusiveCreationTellsAlreadyExistsApart) {
   fs::create_symlink(dir_ / "nowhere", dir_ / "link");
   EXPECT_TRUE(create_exclusive(dir_ / "link").error().already_exists());
   EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
+}
+
+TEST_F(FileTest, RefusedLinksAreNeitherReadNorWrittenThrough) {
+  const fs::path target = dir_ / "precious";
+  {
+    auto file = create_file(target);
+    ASSERT_TRUE(write_bytes(*file, "keep").ok());
+  }
+  const fs::path link = dir_ / "link";
+  fs::create_symlink(target, link);
+  EXPECT_EQ(read_text_file(link).value(), "keep");  // followed unless refused
+
+  EXPECT_EQ(read_text_file(link, Links::Refuse).error().code, ELOOP);
+  EXPECT_EQ(read_file_bytes(link, Links::Refuse).error().code, ELOOP);
+  EXPECT_EQ(create_file(link, Links::Refuse).error().code, ELOOP);
+  EXPECT_TRUE(create_exclusive(link, Links::Refuse).error().already_exists());
+  EXPECT_EQ(read_file_bytes(target).value(), "keep");
+  EXPECT_TRUE(fs::is_symlink(link));
+
+  // A plain file is used as before.
+  const fs::path plain = dir_ / "plain";
+  {
+    auto file = create_file(plain, Links::Refuse);
+    ASSERT_TRUE(file.ok());
+    ASSERT_TRUE(write_bytes(*file, "a").ok());
+  }
+  EXPECT_EQ(read_text_file(plain, Links::Refuse).value(), "a");
 }
 
 TEST_F(FileTest, TextMustBeUtf8) {

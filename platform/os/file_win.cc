@@ -39,13 +39,25 @@ void File::close() {
 
 namespace {
 
-Result<File> open_with(const std::filesystem::path& path, DWORD access, DWORD disposition) {
+Result<File> open_with(const std::filesystem::path& path, DWORD access, DWORD disposition,
+                       Links links = Links::Follow) {
   // Others may read, write and delete meanwhile, as on POSIX.
+  const DWORD flags =
+      FILE_ATTRIBUTE_NORMAL | (links == Links::Refuse ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
   HANDLE h =
       CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+                  nullptr, disposition, flags, nullptr);
   if (h == INVALID_HANDLE_VALUE) return Error::last_win32();
-  return File(reinterpret_cast<intptr_t>(h));
+  File file(reinterpret_cast<intptr_t>(h));
+  if (links == Links::Refuse) {
+    // The handle names the reparse point itself, not its target: refuse it before any use.
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(h, &info)) return Error::last_win32();
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      return Error::from_win32(ERROR_CANT_ACCESS_FILE);
+    }
+  }
+  return file;
 }
 
 }  // namespace
@@ -58,20 +70,51 @@ Result<void> create_directories(const std::filesystem::path& dir) {
   return {};
 }
 
-Result<File> create_file(const std::filesystem::path& path) {
-  return open_with(path, GENERIC_WRITE, CREATE_ALWAYS);
+Result<DirectoryClaim> create_private_directory(const std::filesystem::path& dir) {
+  // What stands there already (a file, a link) is judged by the claim, whatever the creation
+  // made of it; only when nothing can be judged does the creation's failure count.
+  auto made = platform::create_directories(dir);
+  auto claim = claim_private_directory(dir);
+  if (!made && !claim) return made.error();
+  return claim;
+}
+
+// The user's temporary folder lies in the profile, which others cannot write to, and a new
+// folder inherits its rights; what remains to refuse is a junction or link in the folder's place.
+Result<DirectoryClaim> claim_private_directory(const std::filesystem::path& dir) {
+  HANDLE h = CreateFileW(
+      dir.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return Error::last_win32();
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool read = GetFileInformationByHandle(h, &info) != 0;
+  const Error error = read ? Error{} : Error::last_win32();
+  CloseHandle(h);
+  if (!read) return error;
+  const bool plain_directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+                               (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+  return plain_directory ? DirectoryClaim::Private : DirectoryClaim::NotPrivate;
+}
+
+Result<File> create_file(const std::filesystem::path& path, Links links) {
+  if (links == Links::Follow) return open_with(path, GENERIC_WRITE, CREATE_ALWAYS);
+  // CREATE_ALWAYS would act on the link before it could be refused: open, judge, then truncate.
+  auto file = open_with(path, GENERIC_WRITE, OPEN_ALWAYS, links);
+  if (!file) return file.error();
+  if (!SetEndOfFile(as_handle(file->handle()))) return Error::last_win32();
+  return file;
 }
 
 Result<File> open_for_append(const std::filesystem::path& path) {
   return open_with(path, FILE_APPEND_DATA, OPEN_EXISTING);
 }
 
-Result<File> create_exclusive(const std::filesystem::path& path) {
-  return open_with(path, GENERIC_WRITE, CREATE_NEW);
+Result<File> create_exclusive(const std::filesystem::path& path, Links links) {
+  return open_with(path, GENERIC_WRITE, CREATE_NEW, links);
 }
 
-Result<std::string> read_file_bytes(const std::filesystem::path& path) {
-  auto file = open_with(path, GENERIC_READ, OPEN_EXISTING);
+Result<std::string> read_file_bytes(const std::filesystem::path& path, Links links) {
+  auto file = open_with(path, GENERIC_READ, OPEN_EXISTING, links);
   if (!file) return file.error();
   std::string data;
   char buffer[65536];
@@ -86,8 +129,8 @@ Result<std::string> read_file_bytes(const std::filesystem::path& path) {
   return data;
 }
 
-Result<std::string> read_text_file(const std::filesystem::path& path) {
-  auto data = read_file_bytes(path);
+Result<std::string> read_text_file(const std::filesystem::path& path, Links links) {
+  auto data = read_file_bytes(path, links);
   if (!data) return data.error();
   if (!is_valid_utf8(*data)) return Error{"stream did not contain valid UTF-8", ERROR_INVALID_DATA};
   return data;

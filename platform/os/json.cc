@@ -3,6 +3,8 @@
 namespace velka::platform {
 
 Result<Json> json_parse(std::string_view text) {
+  // The reader would skip a leading byte-order mark, which is no white space.
+  if (text.starts_with("\xEF\xBB\xBF")) return Error::message("invalid JSON");
   Json value = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
   if (value.is_discarded()) return Error::message("invalid JSON");
   return value;

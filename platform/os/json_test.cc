@@ -20,7 +20,8 @@ TEST(Json, BuiltObjectsAreCompactWithSortedKeys) {
 
 TEST(Json, ParseAcceptsOneValueOnly) {
   EXPECT_TRUE(json_parse(" {\"a\": [1, 2]} \n").ok());
-  for (const char* bad : {"", "{", "{} {}", "[1,]", "nul", "\"\xFF\""}) {
+  for (const char* bad : {"", "{", "{} {}", "[1,]", "nul", "\"\xFF\"", "\xEF\xBB\xBF{}",
+                          "\xEF\xBB\xBF 1", " \xEF\xBB\xBF{}", "{}\xEF\xBB\xBF"}) {
     EXPECT_FALSE(json_parse(bad).ok()) << bad;
   }
 }

@@ -75,6 +75,68 @@ TEST(WinFile, ExclusiveAppendInfoDelete) {
   fs::remove_all(dir);
 }
 
+std::string text_of(const Result<std::string>& text) {
+  return text ? text.value() : "error: " + text.error().text;
+}
+
+std::string claim_text(const Result<DirectoryClaim>& claim) {
+  if (!claim) return claim.error().text;
+  return claim.value() == DirectoryClaim::Private ? "private" : "not private";
+}
+
+// A reparse point is refused where asked, and neither read nor written through. Where no
+// symbolic link can be made (a privilege the account lacks, Wine), only the plain cases run.
+TEST(WinFile, RefusedReparsePointsAndPrivateDirectories) {
+  const fs::path dir = temp_directory() / L"velka-os-win-links";
+  fs::remove_all(dir);
+  ASSERT_TRUE(platform::create_directories(dir / L"target-dir").ok());
+  const fs::path target = dir / L"precious";
+  {
+    auto file = create_file(target, Links::Refuse);
+    ASSERT_TRUE(file.ok()) << file.error().text;
+    ASSERT_TRUE(write_bytes(*file, "keep").ok());
+  }
+  ASSERT_TRUE(read_text_file(target, Links::Refuse).ok());
+  {
+    auto again = create_file(target, Links::Refuse);  // truncates a plain file as before
+    ASSERT_TRUE(again.ok()) << again.error().text;
+  }
+  EXPECT_EQ(text_of(read_text_file(target)), "");
+  {
+    auto file = create_file(target);
+    ASSERT_TRUE(write_bytes(*file, "keep").ok());
+  }
+
+  EXPECT_EQ(claim_text(create_private_directory(dir / L"new" / L"velka-signin-1")), "private");
+  EXPECT_EQ(claim_text(create_private_directory(target)), "not private");
+  EXPECT_EQ(claim_text(claim_private_directory(target)), "not private");
+  EXPECT_TRUE(claim_private_directory(dir / L"missing").error().not_found());
+
+  const fs::path link = dir / L"link";
+  const fs::path dir_link = dir / L"dir-link";
+  const DWORD unprivileged = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+  CreateSymbolicLinkW(link.c_str(), target.c_str(), unprivileged);
+  CreateSymbolicLinkW(dir_link.c_str(), (dir / L"target-dir").c_str(),
+                      SYMBOLIC_LINK_FLAG_DIRECTORY | unprivileged);
+  // Wine answers success and makes no link.
+  const auto is_link = [](const fs::path& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+  };
+  if (!is_link(link) || !is_link(dir_link)) {
+    fs::remove_all(dir);
+    GTEST_SKIP() << "no symbolic links here";
+  }
+  EXPECT_EQ(text_of(read_text_file(link)), "keep");  // followed unless refused
+  EXPECT_FALSE(read_text_file(link, Links::Refuse).ok());
+  EXPECT_FALSE(create_file(link, Links::Refuse).ok());
+  EXPECT_TRUE(create_exclusive(link, Links::Refuse).error().already_exists());
+  EXPECT_EQ(text_of(read_text_file(target)), "keep");
+  EXPECT_EQ(claim_text(claim_private_directory(dir_link)), "not private");
+  EXPECT_EQ(claim_text(create_private_directory(dir_link)), "not private");
+  fs::remove_all(dir);
+}
+
 TEST(WinProcess, ArgumentsSurviveQuoting) {
   // cmd's echo would reinterpret; a child of our own reads its arguments back instead.
   auto self = executable_path();

@@ -9,17 +9,8 @@
 
 namespace velka::platform {
 
-// What stands at a name that is to be a folder of the user's alone.
-enum class PrivateDirectory {
-  ready,        // the user's own folder, with rights for the user alone
-  not_private,  // a link, something other than a folder, or another user's: left as it is
-};
-
-// Makes `dir` (whose parent exists) a folder of the user's alone, or takes the one standing
-// there. POSIX: a new folder is 0700 whatever the umask; an existing one must be a folder, not a
-// link, owned by the user, and looser rights are tightened to 0700. Windows: the folder is made
-// when missing and taken as it is (the temporary folder there is under the user's profile).
-Result<PrivateDirectory> make_private_directory(const std::filesystem::path& dir);
+// A named folder of the user's alone is made or claimed with create_private_directory and
+// claim_private_directory (file.h).
 
 // A new folder private to the user under `parent`, named `prefix` and a fresh random part.
 Result<std::filesystem::path> make_private_temp_directory(const std::filesystem::path& parent,

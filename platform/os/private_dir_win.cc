@@ -8,11 +8,6 @@
 
 namespace velka::platform {
 
-Result<PrivateDirectory> make_private_directory(const std::filesystem::path& dir) {
-  if (auto made = platform::create_directories(dir); !made) return made.error();
-  return PrivateDirectory::ready;
-}
-
 Result<std::filesystem::path> make_private_temp_directory(const std::filesystem::path& parent,
                                                           std::string_view prefix) {
   auto random = random_bytes(8);

@@ -6,6 +6,7 @@
 #include "platform/os/clock.h"
 #include "platform/os/file.h"
 #include "platform/os/process.h"
+#include "shared-signin/src/record_dir.h"
 
 namespace velka::signin {
 
@@ -72,13 +73,13 @@ void DeviceLockGuard::release() {
 
 Expected<DeviceLockGuard, LockError> acquire_device_lock(const std::filesystem::path& dir,
                                                          std::chrono::nanoseconds wait) {
-  if (auto made = platform::create_directories(dir); !made) {
+  if (auto made = prepare_record_dir(dir); !made) {
     return unexpected(LockError{LockError::Kind::FileError, made.error().text});
   }
   const std::filesystem::path lock_path = dir / kDeviceLockFileName;
   const platform::MonotonicTime start = platform::monotonic_now();
   for (;;) {
-    auto created = platform::create_exclusive(lock_path);
+    auto created = platform::create_exclusive(lock_path, platform::Links::Refuse);
     if (created) {
       platform::File file = std::move(created.value());
       const std::string pid = std::to_string(platform::current_process_id()) + "\n";

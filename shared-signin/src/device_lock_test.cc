@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -166,12 +167,17 @@ TEST(DeviceLock, FileErrors) {
   EXPECT_FALSE(under_file.error().text.empty());
 
 #ifndef _WIN32
-  // The directory is there but takes no new file (root may write anywhere else): the creation
-  // fails for another reason than an existing file, at once and without waiting.
+  // The directory is there and private, but the lock's path is too long for a new file there
+  // (root may write anywhere else): the creation fails for another reason than an existing
+  // file, at once and without waiting.
+  std::filesystem::path deep = dir.path();
+  while (deep.native().size() + 201 <= 4080) deep /= std::string(200, 'd');
+  deep /= std::string(4089 - deep.native().size(), 'e');
   const auto start = platform::monotonic_now();
-  auto refused = acquire_device_lock("/proc/self", seconds(1));
+  auto refused = acquire_device_lock(deep, seconds(1));
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().kind, LockError::Kind::FileError);
+  EXPECT_EQ(refused.error().text, platform::Error::from_errno(ENAMETOOLONG).text);
   EXPECT_LT(elapsed_s(start), 0.5);
 #endif
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/os/env.h"
+#include "platform/os/file.h"
 
 namespace velka::signin {
 
@@ -33,6 +34,20 @@ std::filesystem::path record_dir() {
   const platform::EnvVar home = platform::get_env_var("HOME");
   const std::string_view home_bytes = home.is_text() ? std::string_view(home.value) : "";
   return base / record_dir_name(home_hash(home_bytes));
+}
+
+platform::Result<void> prepare_record_dir(const std::filesystem::path& dir) {
+  auto claimed = platform::create_private_directory(dir);
+  if (!claimed) return claimed.error();
+  if (claimed.value() != platform::DirectoryClaim::Private) {
+    return platform::Error::message(kRecordDirNotPrivateText);
+  }
+  return {};
+}
+
+bool record_dir_is_private(const std::filesystem::path& dir) {
+  auto claimed = platform::claim_private_directory(dir);
+  return claimed && claimed.value() == platform::DirectoryClaim::Private;
 }
 
 }  // namespace velka::signin

@@ -5,6 +5,7 @@
 
 #include "platform/os/file.h"
 #include "platform/os/text.h"
+#include "shared-signin/src/record_dir.h"
 #include "shared-signin/src/shared_record.h"
 
 namespace velka::signin {
@@ -31,7 +32,9 @@ int64_t parse_signed_out_at(std::string_view text) {
 }
 
 int64_t read_signed_out_at(const std::filesystem::path& dir) {
-  auto text = platform::read_text_file(dir / kSignedOutMarkerFileName);
+  // A marker that another user could have planted would sign this one out at will.
+  if (!record_dir_is_private(dir)) return 0;
+  auto text = platform::read_text_file(dir / kSignedOutMarkerFileName, platform::Links::Refuse);
   if (!text) return 0;
   return parse_signed_out_at(text.value());
 }
@@ -43,9 +46,10 @@ int64_t next_signed_out_at(int64_t old_value, int64_t now) {
 }
 
 void write_signed_out_at(const std::filesystem::path& dir) {
-  (void)platform::create_directories(dir);
+  if (!prepare_record_dir(dir)) return;
   const int64_t value = next_signed_out_at(read_signed_out_at(dir), now_ms());
-  auto file = platform::create_file(dir / kSignedOutMarkerFileName);
+  // Through a link the truncation would hit whatever file it names.
+  auto file = platform::create_file(dir / kSignedOutMarkerFileName, platform::Links::Refuse);
   if (!file) return;
   (void)platform::write_bytes(file.value(), std::to_string(value) + "\n");
 }

@@ -4,6 +4,9 @@
 
 #include <string>
 
+#include "platform/url/url.h"
+#include "shared-signin/src/net/signin_client.h"
+
 namespace velka::signin {
 namespace {
 
@@ -39,9 +42,31 @@ TEST(SafeNextPath, Table) {
       {"https://h/p\xc2\xa0x ", "/p\xc2\xa0x"},
       {"https:///evil.test", "/evil.test"},
       {"x://", "/"},
+      // The URL parser reads a backslash as a slash on the platform's origin and drops tab, line
+      // feed and carriage return anywhere.
+      {"https://h/\\evil.example/x", "/evil.example/x"},
+      {"https://h\\/evil.example/x", "/evil.example/x"},
+      {"https://h/\\/\\\\evil.example", "/evil.example"},
+      {"https://h/\t/evil.example/x", "/evil.example/x"},
+      {"https://h/\n\\evil.example", "/evil.example"},
+      {"https://h\r//evil.example", "/evil.example"},
+      {"https:/\n/h//evil.example", "/evil.example"},
+      {"ht\ttps://h/p", "/p"},
+      {"\\\\evil.example/x", "/x"},
+      {"/\\", "/"},
+      {"https://h/a\\b\tc?d\\e", "/a\\bc?d\\e"},
+      {"https://h/?\\evil.example", "/?\\evil.example"},
+      {"https://h/%5Cevil.example", "/%5Cevil.example"},
   };
+  const auto origin = platform::url_parse(PLATFORM_ORIGIN);
+  ASSERT_TRUE(origin.ok());
   for (const Case& c : cases) {
-    EXPECT_EQ(safe_next_path(c.address), c.path) << c.address;
+    const std::string path = safe_next_path(c.address);
+    EXPECT_EQ(path, c.path) << c.address;
+    // What the platform makes of the path at its redirect: an address on its own host.
+    const auto resolved = platform::url_parse(path, &origin.value());
+    ASSERT_TRUE(resolved.ok()) << c.address;
+    EXPECT_EQ(platform::url_origin(resolved.value()).serialize(), PLATFORM_ORIGIN) << c.address;
   }
 }
 

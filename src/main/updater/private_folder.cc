@@ -15,9 +15,9 @@ using platform::Result;
 Result<std::filesystem::path> prepare_download_folder(const std::filesystem::path& temp_dir) {
   if (auto made = platform::create_directories(temp_dir); !made) return made.error();
   std::filesystem::path folder = temp_dir / kDownloadFolderName;
-  auto claimed = platform::make_private_directory(folder);
+  auto claimed = platform::create_private_directory(folder);
   if (!claimed) return claimed.error();
-  if (*claimed == platform::PrivateDirectory::not_private) {
+  if (claimed.value() != platform::DirectoryClaim::Private) {
     return Error::message(std::string(kUpdateFolderNotPrivate));
   }
   return folder;

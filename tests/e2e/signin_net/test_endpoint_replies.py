@@ -122,6 +122,8 @@ class ReplyBodies(EndpointCase):
             (b"null", "bad-reply"),
             (b'{"ticket":"0123456789abcdef",}', "bad-reply"),
             (b'{"ticket":"\xff0123456789abcdef"}', "bad-reply"),
+            (b"\xef\xbb\xbf" + ticket, "bad-reply"),  # a byte-order mark is no white space
+            (b"\xef\xbb\xbf", "bad-reply"),
         ]
         for body, expected in cases:
             with self.subTest(body=body):
