@@ -43,6 +43,13 @@ Result<CapturedOutput> run_and_capture(const std::string& program,
 Result<void> start_detached(const std::string& program, const std::vector<std::string>& args,
                             const ProcessOptions& options = {});
 
+// Opens every one of the standard streams 0, 1 and 2 that is not open on the null device, so
+// that a descriptor the program opens later (a socket, a file) never takes a standard number
+// and receives what is written to that stream. Run first in `main`, while no other thread
+// exists. An error when the null device cannot be opened. Nothing to do on Windows, where a
+// missing standard handle stays missing and no handle of the program's ever takes its place.
+Result<void> open_missing_standard_streams();
+
 uint32_t current_process_id();
 [[noreturn]] void exit_process(int code);
 // Writes `message` to standard error and ends the process at once with an abnormal status.

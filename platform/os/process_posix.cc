@@ -171,6 +171,22 @@ Result<void> start_detached(const std::string& program, const std::vector<std::s
   return {};
 }
 
+Result<void> open_missing_standard_streams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number: `fd` itself, as every lower one is open by now.
+    const int opened = ::open("/dev/null", (fd == 0 ? O_RDONLY : O_WRONLY) | O_NOCTTY);
+    if (opened < 0) return Error::from_errno(errno);
+    if (opened != fd) {
+      const int moved = ::dup2(opened, fd);
+      const int err = errno;
+      ::close(opened);
+      if (moved < 0) return Error::from_errno(err);
+    }
+  }
+  return {};
+}
+
 uint32_t current_process_id() {
   return static_cast<uint32_t>(::getpid());
 }

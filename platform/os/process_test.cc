@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/os/clock.h"
 #include "platform/os/file.h"
@@ -82,6 +83,29 @@ TEST(Process, DiscardedStreamsAndDetachedStart) {
   }
   EXPECT_TRUE(std::filesystem::exists(marker));
   std::filesystem::remove_all(tmpl);
+}
+
+// In a child of the test (the death-test fork): closes `closed`, mends, and answers 0 when each
+// closed stream is now the null device, open the right way, and a file opened afterwards takes
+// a number above the three.
+int closed_streams_outcome(const std::vector<int>& closed) {
+  for (int fd : closed) ::close(fd);
+  if (!open_missing_standard_streams().ok()) return 10;
+  for (int fd : closed) {
+    std::error_code ec;
+    const auto target = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+    if (ec || target != "/dev/null") return 20 + fd;
+    if ((::fcntl(fd, F_GETFL) & O_ACCMODE) != (fd == 0 ? O_RDONLY : O_WRONLY)) return 30 + fd;
+  }
+  return ::open("/proc/self/cmdline", O_RDONLY) > 2 ? 0 : 40;
+}
+
+TEST(ProcessDeathTest, ClosedStandardStreamsAreOpenedOnTheNullDevice) {
+  for (const std::vector<int>& closed :
+       std::vector<std::vector<int>>{{0}, {1}, {2}, {0, 2}, {1, 2}, {0, 1, 2}, {}}) {
+    SCOPED_TRACE(::testing::PrintToString(closed));
+    EXPECT_EXIT(std::_Exit(closed_streams_outcome(closed)), ::testing::ExitedWithCode(0), "");
+  }
 }
 
 TEST(ProcessDeathTest, FatalErrorWritesItsMessageAndEndsAbnormally) {

@@ -196,6 +196,12 @@ Result<void> start_detached(const std::string& program, const std::vector<std::s
   return {};  // the process handle closes here; the child runs on
 }
 
+Result<void> open_missing_standard_streams() {
+  // A missing standard handle is null or invalid and stays so: writes to it fail, and no handle
+  // the program opens later is ever taken for it.
+  return {};
+}
+
 uint32_t current_process_id() {
   return GetCurrentProcessId();
 }
