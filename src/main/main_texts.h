@@ -14,7 +14,6 @@ inline constexpr std::string_view kThreadStartFailed = "unable to create thread 
 inline constexpr std::string_view kRunFailed = "error while running velka desktop shell";
 inline constexpr std::string_view kStandardStreamsFailed =
     "unable to open the null device for a closed standard stream";
-inline constexpr std::string_view kInvalidStartAddress = "invalid start address";
 inline constexpr std::string_view kContextBuildFailed = "unable to build the application context";
 
 // Answers of the gate, ready and open-another-instance commands.

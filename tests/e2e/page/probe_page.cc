@@ -134,7 +134,7 @@ int main() {
                            std::string(scripts::BRIDGE_SCRIPT)};
     auto created = shell.create_window(std::move(window));
     if (!created) return created.error();
-    if (options.offline && offline::offline_page_applies(options.start)) {
+    if (options.offline) {
       (void)created->with_native_webview(
           [title = options.title, start = options.start](platform::NativeWebview webview) {
             offline::install_offline_page(webview, title, start);
