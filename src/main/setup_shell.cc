@@ -49,8 +49,9 @@ void attach_offline_page(const platform::ShellWindow& window, const std::string&
 }  // namespace
 
 platform::WindowUrl main_window_url(const std::string& address) {
-  if (auto url = web_address(address))
+  if (auto url = web_address(address)) {
     return platform::WindowUrl::external(platform::url_string(*url));
+  }
   return platform::WindowUrl::app("index.html");
 }
 
