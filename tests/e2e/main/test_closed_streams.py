@@ -4,6 +4,8 @@ managers start programs: nothing it writes may land in a file or socket that too
 descriptor (the X connection, the bus), so its window still opens and answers and the sign-in
 switches still end with their exit code."""
 
+import os
+
 import harness
 from harness import PLATFORM_HOST, E2ETestCase
 
@@ -37,6 +39,8 @@ class ClosedStreamTest(E2ETestCase):
                         self.assertEqual([answer(c) for c in report["calls"]], ["null"])
                         self.assertTrue(main_pages.shell_window(display, shell, "^Inventory$"))
                         self.assertTrue(shell.running())
+                        # The closed number holds the null device, not a socket or file of ours.
+                        self.assertEqual(os.readlink(f"/proc/{shell.pid}/fd/{fd}"), "/dev/null")
                     finally:
                         shell.stop()
 
