@@ -148,8 +148,8 @@ TEST(WinProcess, ArgumentsSurviveQuoting) {
                                          "back\\\\\"slash",
                                          ""};
   SetEnvironmentVariableW(L"VELKA_ECHO_ARGS", L"1");
-  auto out =
-      run_and_capture(self->string(), args, {Stdio::inherit, Stdio::inherit, Stdio::inherit, true});
+  auto out = run_and_capture(self->string(), args,
+                             {Stdio::inherit, Stdio::inherit, Stdio::inherit, true, std::nullopt});
   SetEnvironmentVariableW(L"VELKA_ECHO_ARGS", nullptr);
   ASSERT_TRUE(out.ok()) << out.error().text;
   std::string expected;
@@ -169,10 +169,41 @@ TEST(WinProcess, MissingProgramAndExitCode) {
   auto missing = run_and_wait("velka-no-such-program", {});
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().code, ERROR_FILE_NOT_FOUND);
-  auto status =
-      run_and_wait("cmd", {"/c", "exit 3"}, {Stdio::discard, Stdio::discard, Stdio::discard, true});
+  auto status = run_and_wait("cmd", {"/c", "exit 3"},
+                             {Stdio::discard, Stdio::discard, Stdio::discard, true, std::nullopt});
   ASSERT_TRUE(status.ok()) << status.error().text;
   EXPECT_EQ(status->code, 3);
+}
+
+TEST(WinProcess, Hang) {
+  if (!get_env_var("VELKA_HANG").is_set()) GTEST_SKIP();
+  Sleep(60000);
+}
+
+TEST(WinProcess, AChildPastItsTimeLimitIsEnded) {
+  auto self = executable_path();
+  ASSERT_TRUE(self.ok());
+  SetEnvironmentVariableW(L"VELKA_HANG", L"1");
+  ProcessOptions options;
+  options.no_window = true;
+  options.time_limit = std::chrono::milliseconds(500);
+  const std::vector<std::string> args = {"--gtest_filter=WinProcess.Hang"};
+  const auto start = monotonic_now();
+  auto waited = run_and_wait(self->string(), args, options);
+  auto captured = run_and_capture(self->string(), args, options);
+  SetEnvironmentVariableW(L"VELKA_HANG", nullptr);
+  // Far below the child's 60 s.
+  EXPECT_LT(monotonic_now() - start, std::chrono::seconds(30));
+  ASSERT_FALSE(waited.ok());
+  EXPECT_EQ(waited.error().text, kChildTimedOut);
+  ASSERT_FALSE(captured.ok());
+  EXPECT_EQ(captured.error().text, kChildTimedOut);
+
+  options.time_limit = std::chrono::seconds(30);
+  auto quick = run_and_capture("cmd", {"/c", "echo out& exit 3"}, options);
+  ASSERT_TRUE(quick.ok()) << quick.error().text;
+  EXPECT_EQ(quick->status.code, 3);
+  EXPECT_EQ(quick->out, "out\r\n");
 }
 
 TEST(WinThread, StackSizeAndJoin) {

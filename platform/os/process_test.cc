@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/os/clock.h"
 #include "platform/os/file.h"
@@ -68,8 +71,9 @@ TEST(Process, MissingProgramIsAStartFailureWithTheSystemText) {
 }
 
 TEST(Process, DiscardedStreamsAndDetachedStart) {
-  auto wait = run_and_wait("sh", {"-c", "echo hidden; read x; exit 0"},
-                           {Stdio::discard, Stdio::discard, Stdio::discard});
+  ProcessOptions discarded;
+  discarded.stdin_mode = discarded.stdout_mode = discarded.stderr_mode = Stdio::discard;
+  auto wait = run_and_wait("sh", {"-c", "echo hidden; read x; exit 0"}, discarded);
   ASSERT_TRUE(wait.ok());
   EXPECT_TRUE(wait->success());
 
@@ -82,6 +86,105 @@ TEST(Process, DiscardedStreamsAndDetachedStart) {
   }
   EXPECT_TRUE(std::filesystem::exists(marker));
   std::filesystem::remove_all(tmpl);
+}
+
+ProcessOptions limited(std::chrono::milliseconds limit) {
+  ProcessOptions options;
+  options.stdout_mode = Stdio::discard;  // for run_and_wait
+  options.time_limit = limit;
+  return options;
+}
+
+// Whether process `pid` is gone or only a zombie waiting for whoever adopted it.
+bool ended(const std::string& pid) {
+  std::ifstream stat("/proc/" + pid + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  const size_t close = line.rfind(')');
+  return close != std::string::npos && line.compare(close + 1, 3, " Z ") == 0;
+}
+
+TEST(Process, AChildPastItsTimeLimitIsKilledWithWhatItStarted) {
+  char tmpl[] = "/tmp/velka-limit-XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  const std::string pid_file = std::string(tmpl) + "/grandchild";
+  // The child starts a grandchild that would outlive it, then hangs; the capture also has a
+  // grandchild that holds the output pipe after the child itself ended.
+  const std::string hang = "sleep 60 & echo $! > " + pid_file + "; echo partial; wait";
+  struct Case {
+    const char* what;
+    std::function<Error()> run;
+  } cases[] = {
+      {"wait",
+       [&] {
+         return run_and_wait("sh", {"-c", hang}, limited(std::chrono::milliseconds(300))).error();
+       }},
+      {"capture",
+       [&] {
+         return run_and_capture("sh", {"-c", hang}, limited(std::chrono::milliseconds(300)))
+             .error();
+       }},
+      {"capture, pipe held by a grandchild",
+       [&] {
+         return run_and_capture("sh", {"-c", "sleep 60 & echo $! > " + pid_file + "; exit 0"},
+                                limited(std::chrono::milliseconds(300)))
+             .error();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(pid_file);
+    const MonotonicTime start = monotonic_now();
+    const Error error = c.run();
+    // Far below the child's 60 s: the run gave up at its limit.
+    EXPECT_LT(monotonic_now() - start, std::chrono::seconds(20));
+    EXPECT_EQ(error.text, kChildTimedOut);
+    std::ifstream in(pid_file);
+    std::string grandchild;
+    ASSERT_TRUE(std::getline(in, grandchild));
+    for (int i = 0; i < 200 && !ended(grandchild); ++i) sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(ended(grandchild)) << grandchild;
+  }
+  std::filesystem::remove_all(tmpl);
+}
+
+TEST(Process, AChildWithinItsTimeLimitIsAnOrdinaryRun) {
+  const auto options = limited(std::chrono::seconds(20));
+  auto captured = run_and_capture("sh", {"-c", "echo out; echo err >&2; exit 3"}, options);
+  ASSERT_TRUE(captured.ok());
+  EXPECT_EQ(captured->status.code, 3);
+  EXPECT_EQ(captured->out, "out\n");
+  EXPECT_EQ(captured->err, "err\n");
+  auto big = run_and_capture("head", {"-c", "300000", "/dev/zero"}, options);
+  ASSERT_TRUE(big.ok());
+  EXPECT_EQ(big->out.size(), 300000u);
+  auto waited = run_and_wait("sh", {"-c", "sleep 0.2; exit 4"}, options);
+  ASSERT_TRUE(waited.ok());
+  EXPECT_EQ(waited->code, 4);
+  EXPECT_FALSE(run_and_wait("velka-no-such-program", {}, options).ok());
+}
+
+// In a child of the test (the death-test fork): closes `closed`, mends, and answers 0 when each
+// closed stream is now the null device, open the right way, and a file opened afterwards takes
+// a number above the three.
+int closed_streams_outcome(const std::vector<int>& closed) {
+  for (int fd : closed) ::close(fd);
+  if (!open_missing_standard_streams().ok()) return 10;
+  for (int fd : closed) {
+    std::error_code ec;
+    const auto target = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+    if (ec || target != "/dev/null") return 20 + fd;
+    if ((::fcntl(fd, F_GETFL) & O_ACCMODE) != (fd == 0 ? O_RDONLY : O_WRONLY)) return 30 + fd;
+  }
+  return ::open("/proc/self/cmdline", O_RDONLY) > 2 ? 0 : 40;
+}
+
+TEST(ProcessDeathTest, ClosedStandardStreamsAreOpenedOnTheNullDevice) {
+  for (const std::vector<int>& closed :
+       std::vector<std::vector<int>>{{0}, {1}, {2}, {0, 2}, {1, 2}, {0, 1, 2}, {}}) {
+    SCOPED_TRACE(::testing::PrintToString(closed));
+    EXPECT_EXIT(std::_Exit(closed_streams_outcome(closed)), ::testing::ExitedWithCode(0), "");
+  }
 }
 
 TEST(ProcessDeathTest, FatalErrorWritesItsMessageAndEndsAbnormally) {

@@ -1,8 +1,11 @@
 #include <windows.h>
 
+#include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
+#include "platform/os/clock.h"
 #include "platform/os/process.h"
 #include "platform/os/wide.h"
 
@@ -67,11 +70,14 @@ HANDLE inheritable_std(DWORD which) {
 
 struct Child {
   OwnedHandle process;
+  OwnedHandle job;  // for a run with a time limit: the child and whatever it starts
 };
 
 // Starts `program` with `args`; the three handles (may be null) become its standard streams.
+// `contained`: the child starts suspended, joins a job object of its own and only then runs, so
+// that nothing it starts escapes the job.
 Result<Child> spawn(const std::string& program, const std::vector<std::string>& args,
-                    bool no_window, HANDLE in, HANDLE out, HANDLE err) {
+                    bool no_window, HANDLE in, HANDLE out, HANDLE err, bool contained = false) {
   std::wstring line;
   append_quoted(line, to_wide(program));
   for (const auto& arg : args) {
@@ -113,15 +119,23 @@ Result<Child> spawn(const std::string& program, const std::vector<std::string>& 
   si.lpAttributeList = inherited_count == 0 ? nullptr : list;
   PROCESS_INFORMATION pi{};
   const DWORD flags = CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT |
-                      (no_window ? CREATE_NO_WINDOW : 0);
+                      (no_window ? CREATE_NO_WINDOW : 0) | (contained ? CREATE_SUSPENDED : 0);
   const BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, inherited_count != 0,
                                       flags, nullptr, nullptr, &si.StartupInfo, &pi);
   const Error failure = started ? Error{} : Error::last_win32();
   DeleteProcThreadAttributeList(list);
   if (!started) return failure;
-  CloseHandle(pi.hThread);
   Child child;
   child.process.h = pi.hProcess;
+  if (contained) {
+    // Without a job (the system refused one) the child alone is ended at the limit.
+    child.job.h = CreateJobObjectW(nullptr, nullptr);
+    if (child.job.h != nullptr && !AssignProcessToJobObject(child.job.h, pi.hProcess)) {
+      child.job.reset();
+    }
+    ResumeThread(pi.hThread);
+  }
+  CloseHandle(pi.hThread);
   return child;
 }
 
@@ -130,8 +144,7 @@ HANDLE stream_for(Stdio mode, DWORD which, OwnedHandle& keep) {
   return keep.h;
 }
 
-Result<ExitStatus> wait_for(HANDLE process) {
-  WaitForSingleObject(process, INFINITE);
+Result<ExitStatus> exit_status(HANDLE process) {
   DWORD code = 0;
   if (!GetExitCodeProcess(process, &code)) return Error::last_win32();
   ExitStatus status;
@@ -139,17 +152,75 @@ Result<ExitStatus> wait_for(HANDLE process) {
   return status;
 }
 
+// When a run with a time limit ends; none without one.
+using Deadline = std::optional<MonotonicTime>;
+
+Deadline deadline_of(const ProcessOptions& options) {
+  if (!options.time_limit) return std::nullopt;
+  return monotonic_now() + *options.time_limit;
+}
+
+// Whether the child ended by `deadline`; when it has not, it is ended with its job.
+bool ended_in_time(const Child& child, const Deadline& deadline) {
+  DWORD wait_ms = INFINITE;
+  if (deadline) {
+    const MonotonicTime now = monotonic_now();
+    wait_ms = now >= *deadline
+                  ? 0
+                  : static_cast<DWORD>(
+                        std::chrono::ceil<std::chrono::milliseconds>(*deadline - now).count());
+  }
+  if (WaitForSingleObject(child.process.h, wait_ms) != WAIT_TIMEOUT) return true;
+  if (child.job.h == nullptr || !TerminateJobObject(child.job.h, 1)) {
+    TerminateProcess(child.process.h, 1);
+  }
+  WaitForSingleObject(child.process.h, INFINITE);
+  return false;
+}
+
+Result<ExitStatus> wait_for(const Child& child, const Deadline& deadline = std::nullopt) {
+  if (!ended_in_time(child, deadline)) return Error::message(std::string(kChildTimedOut));
+  return exit_status(child.process.h);
+}
+
+// Reads a pipe to its end on a thread of its own, which owns the read end and the text, so that
+// a run that gives up on it may leave it behind.
+class PipeReader {
+ public:
+  explicit PipeReader(OwnedHandle read_end) : text_(std::make_shared<std::string>()) {
+    thread_ = std::thread([h = std::make_shared<OwnedHandle>(std::move(read_end)), text = text_] {
+      char buffer[65536];
+      DWORD n = 0;
+      while (ReadFile(h->h, buffer, sizeof buffer, &n, nullptr) && n > 0) text->append(buffer, n);
+    });
+  }
+  PipeReader(const PipeReader&) = delete;
+  PipeReader& operator=(const PipeReader&) = delete;
+  ~PipeReader() {
+    if (thread_.joinable()) thread_.detach();
+  }
+  std::string finish() {
+    thread_.join();
+    return std::move(*text_);
+  }
+
+ private:
+  std::shared_ptr<std::string> text_;
+  std::thread thread_;
+};
+
 }  // namespace
 
 Result<ExitStatus> run_and_wait(const std::string& program, const std::vector<std::string>& args,
                                 const ProcessOptions& options) {
   OwnedHandle in, out, err;
+  const Deadline deadline = deadline_of(options);
   auto child =
       spawn(program, args, options.no_window, stream_for(options.stdin_mode, STD_INPUT_HANDLE, in),
             stream_for(options.stdout_mode, STD_OUTPUT_HANDLE, out),
-            stream_for(options.stderr_mode, STD_ERROR_HANDLE, err));
+            stream_for(options.stderr_mode, STD_ERROR_HANDLE, err), deadline.has_value());
   if (!child) return child.error();
-  return wait_for(child->process.h);
+  return wait_for(*child, deadline);
 }
 
 Result<CapturedOutput> run_and_capture(const std::string& program,
@@ -165,21 +236,22 @@ Result<CapturedOutput> run_and_capture(const std::string& program,
   SetHandleInformation(out_read.h, HANDLE_FLAG_INHERIT, 0);
   SetHandleInformation(err_read.h, HANDLE_FLAG_INHERIT, 0);
   in.h = null_device(true);
-  auto child = spawn(program, args, options.no_window, in.h, out_write.h, err_write.h);
+  const Deadline deadline = deadline_of(options);
+  auto child =
+      spawn(program, args, options.no_window, in.h, out_write.h, err_write.h, deadline.has_value());
   if (!child) return child.error();
   out_write.reset();
   err_write.reset();
 
+  PipeReader out_reader(std::move(out_read));
+  PipeReader err_reader(std::move(err_read));
+  // Ended at the limit, the child's job takes every holder of the pipes with it; a reader that
+  // still waits is left behind rather than waited for.
+  if (!ended_in_time(*child, deadline)) return Error::message(std::string(kChildTimedOut));
   CapturedOutput captured;
-  auto drain = [](HANDLE h, std::string& sink) {
-    char buffer[65536];
-    DWORD n = 0;
-    while (ReadFile(h, buffer, sizeof buffer, &n, nullptr) && n > 0) sink.append(buffer, n);
-  };
-  std::thread err_reader(drain, err_read.h, std::ref(captured.err));
-  drain(out_read.h, captured.out);
-  err_reader.join();
-  auto status = wait_for(child->process.h);
+  captured.out = out_reader.finish();
+  captured.err = err_reader.finish();
+  auto status = exit_status(child->process.h);
   if (!status) return status.error();
   captured.status = *status;
   return captured;
@@ -194,6 +266,12 @@ Result<void> start_detached(const std::string& program, const std::vector<std::s
             stream_for(options.stderr_mode, STD_ERROR_HANDLE, err));
   if (!child) return child.error();
   return {};  // the process handle closes here; the child runs on
+}
+
+Result<void> open_missing_standard_streams() {
+  // A missing standard handle is null or invalid and stays so: writes to it fail, and no handle
+  // the program opens later is ever taken for it.
+  return {};
 }
 
 uint32_t current_process_id() {

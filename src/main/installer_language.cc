@@ -29,6 +29,8 @@ platform::Result<platform::CapturedOutput> run_reg(const std::string& program,
                                                    const std::vector<std::string>& args) {
   platform::ProcessOptions options;
   options.no_window = true;
+  // The setup hook waits for it before any window exists.
+  options.time_limit = platform::kHelperTimeLimit;
   return platform::run_and_capture(program, args, options);
 }
 
@@ -79,7 +81,8 @@ std::optional<std::string> installer_language(const config::ShellConfig& config,
   for (const auto& name : installer_key_names(config)) {
     const std::string key = std::string(kRegistryRoot) + name + "\\" + product;
     auto output = run("reg", {"query", key, "/v", std::string(kValueName)});
-    if (!output) continue;  // `reg` missing (every system but Windows) or not waited for
+    // `reg` missing (every system but Windows), not waited for, or ended at its time limit.
+    if (!output) continue;
     const auto value = parse_installer_value(output->out);
     if (!value) continue;
     // A number ends the lookup, whatever its language.

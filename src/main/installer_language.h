@@ -18,7 +18,8 @@ namespace velka::shell {
 using CaptureRunner = std::function<platform::Result<platform::CapturedOutput>(
     const std::string& program, const std::vector<std::string>& args)>;
 
-// `reg` without a console window, standard input from the null device, both outputs captured.
+// `reg` without a console window, standard input from the null device, both outputs captured,
+// ended and failed when it runs longer than platform::kHelperTimeLimit.
 platform::Result<platform::CapturedOutput> run_reg(const std::string& program,
                                                    const std::vector<std::string>& args);
 

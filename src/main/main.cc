@@ -85,5 +85,11 @@ std::shared_ptr<const config::AppContext> build_context_on_thread() {
 }  // namespace velka::shell
 
 int main() {
+  // First of all: a stream the launcher closed would otherwise be taken by the display
+  // connection or a bus socket, and our log lines would be written into it.
+  if (auto opened = velka::platform::open_missing_standard_streams(); !opened) {
+    velka::platform::fatal_error(std::string(velka::shell::kStandardStreamsFailed) + ": " +
+                                 opened.error().text);
+  }
   velka::shell::run();
 }

@@ -12,7 +12,8 @@ inline constexpr std::string_view kTitlePersian = "انبارداری";
 // Fatal messages of the entry point and the setup hook.
 inline constexpr std::string_view kThreadStartFailed = "unable to create thread with 8MiB stack";
 inline constexpr std::string_view kRunFailed = "error while running velka desktop shell";
-inline constexpr std::string_view kInvalidStartAddress = "invalid start address";
+inline constexpr std::string_view kStandardStreamsFailed =
+    "unable to open the null device for a closed standard stream";
 inline constexpr std::string_view kContextBuildFailed = "unable to build the application context";
 
 // Answers of the gate, ready and open-another-instance commands.

@@ -7,8 +7,8 @@
 #include "src/main/app_title.h"
 #include "src/main/installer_language.h"
 #include "src/main/main_init_script.h"
-#include "src/main/main_texts.h"
 #include "src/main/signin_hooks.h"
+#include "src/main/start_address.h"
 
 #ifdef VELKA_HAVE_VELKA_SCRIPTS
 #include "scripts/bridge_script.h"
@@ -24,10 +24,6 @@ namespace velka::shell {
 namespace {
 
 constexpr std::string_view kMainLabel = "main";
-
-bool begins_with_http(const std::string& address) {
-  return address.starts_with("http");
-}
 
 std::string_view bridge_script() {
 #ifdef VELKA_HAVE_VELKA_SCRIPTS
@@ -50,12 +46,10 @@ void attach_offline_page(const platform::ShellWindow& window, const std::string&
 }  // namespace
 
 platform::WindowUrl main_window_url(const std::string& address) {
-  if (!begins_with_http(address)) return platform::WindowUrl::app("index.html");
-  auto url = platform::url_parse(address);
-  if (!url) {
-    platform::fatal_error(std::string(kInvalidStartAddress) + ": " + url.error().text);
+  if (auto url = web_address(address)) {
+    return platform::WindowUrl::external(platform::url_string(*url));
   }
-  return platform::WindowUrl::external(platform::url_string(*url));
+  return platform::WindowUrl::app("index.html");
 }
 
 platform::WindowOptions main_window_options(platform::WindowUrl url, std::string title,
@@ -93,7 +87,7 @@ platform::Result<void> setup_shell(platform::ShellApp app, SetupCapture capture)
       main_window_options(std::move(url), std::move(capture.title), std::move(script)));
   if (!window) return window.error();
 
-  if (begins_with_http(start_address)) attach_offline_page(*window, start_address);
+  if (web_address(start_address)) attach_offline_page(*window, start_address);
   start_signed_out_watch(*window, start_address);
   return {};
 }

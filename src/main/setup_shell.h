@@ -22,8 +22,8 @@ struct SetupCapture {
 platform::WindowOptions main_window_options(platform::WindowUrl url, std::string title,
                                             std::string init_script);
 
-// What the main window opens for `address`: the parsed external URL when it begins with
-// exactly "http", else the built-in index.html. An "http" address that does not parse is fatal.
+// What the main window opens for `address`: the parsed external URL when it is a web address
+// (web_address), else the built-in index.html.
 platform::WindowUrl main_window_url(const std::string& address);
 
 platform::Result<void> setup_shell(platform::ShellApp app, SetupCapture capture);

@@ -1,9 +1,19 @@
 #include "src/main/start_address.h"
 
+#include <utility>
+
 #include "platform/url/url.h"
 #include "src/main/panel_url.h"
 
 namespace velka::shell {
+
+std::optional<platform::Url> web_address(std::string_view address) {
+  auto url = platform::url_parse(address);
+  if (!url) return std::nullopt;
+  const std::string scheme = platform::url_scheme(*url);
+  if (scheme != "http" && scheme != "https") return std::nullopt;
+  return std::move(url.value());
+}
 
 PanelHostCheck check_panel_host_address(std::string_view address) {
   auto panel = platform::url_parse(PANEL_URL);

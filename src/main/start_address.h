@@ -2,9 +2,12 @@
 // command-line argument.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/url/url.h"
 
 namespace velka::shell {
 
@@ -18,6 +21,11 @@ struct PanelHostCheck {
   PanelHostVerdict verdict = PanelHostVerdict::kBadAddress;
   std::string normalised;  // the parser's text of the address, when accepted
 };
+
+// The parsed address when it is a web address, an http or https URL as the parser reads it
+// (scheme in any case, blanks around it ignored); none for any other address and for one that
+// does not parse. It decides whether the main window opens an address and gets the offline page.
+std::optional<platform::Url> web_address(std::string_view address);
 
 // Whether `address` parses as an https URL whose host is the panel host. Port, user information,
 // path, query and fragment are not compared.

@@ -65,5 +65,36 @@ TEST(PanelHostCheckTest, NormalisesWhatItAccepts) {
   EXPECT_EQ(check_panel_host_address("mailto:x@" HOST).verdict, PanelHostVerdict::kForeignHost);
 }
 
+TEST(WebAddressTest, TheParsedSchemeDecides) {
+  struct Case {
+    const char* address;
+    const char* parsed;  // the parser's text; "" for no web address
+  } cases[] = {
+      {"https://" HOST "/app/inventory", "https://" HOST "/app/inventory"},
+      {"http://x", "http://x/"},
+      {"HTTPS://PANEL.VELKA.TEST/Caps?Q=1", "https://" HOST "/Caps?Q=1"},
+      {"  https://" HOST "/blanks \t\n", "https://" HOST "/blanks"},
+      {"\thttp://x/\r\n", "http://x/"},
+      {"HtTp://x", "http://x/"},
+      // Not a web address, or no URL at all.
+      {"http", ""},
+      {"httpx://x/", ""},
+      {"https:", ""},
+      {"ftp://x/", ""},
+      {"file:///etc/passwd", ""},
+      {"index.html", ""},
+      {"htt", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    const auto url = web_address(c.address);
+    ASSERT_EQ(url.has_value(), *c.parsed != '\0');
+    if (url) {
+      EXPECT_EQ(platform::url_string(*url), c.parsed);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velka::shell

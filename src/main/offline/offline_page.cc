@@ -46,10 +46,6 @@ std::string fill_template(
 
 }  // namespace
 
-bool offline_page_applies(std::string_view start_address) {
-  return start_address.substr(0, 4) == "http";
-}
-
 bool shows_offline_page(const platform::LoadFailure& failure) {
   if (failure.cancelled) return false;
   return failure.code < kFirstPolicyError || failure.code > kLastPolicyError;

@@ -10,10 +10,6 @@
 
 namespace velka::offline {
 
-// Whether the main window gets the offline page at all: only for a remote start address (one
-// whose first four bytes are exactly "http").
-bool offline_page_applies(std::string_view start_address);
-
 // Whether a failed main-frame load shows the offline page. Not for a load replaced by another
 // one, nor for a load the engine's policy ended (a download, an address it cannot show, such as
 // mailto:): the page shown before stays, as in a browser.

@@ -18,16 +18,6 @@ platform::LoadFailure failure(int code, bool cancelled = false) {
   return f;
 }
 
-TEST(OfflinePage, AppliesOnlyToRemoteStartAddresses) {
-  EXPECT_TRUE(offline_page_applies("https://panel.velka.test/app/inventory"));
-  EXPECT_TRUE(offline_page_applies("http://x"));
-  EXPECT_TRUE(offline_page_applies("http"));
-  EXPECT_FALSE(offline_page_applies("HTTPS://panel.velka.test/"));
-  EXPECT_FALSE(offline_page_applies("htt"));
-  EXPECT_FALSE(offline_page_applies(""));
-  EXPECT_FALSE(offline_page_applies("index.html"));
-}
-
 TEST(OfflinePage, WhichFailuresShowIt) {
   // Name not resolved (0), connection refused (39), reset (44), timed out (24), a certificate
   // refused (2), and the engine's own network errors (300, 399).

@@ -22,9 +22,12 @@ struct AvailabilityMemory {
 };
 AvailabilityMemory availability;
 
-// Waited for, with the shell's own streams; its outcome does not matter.
+// Waited for, with the shell's own streams, at most for the helper time limit; its outcome does
+// not matter.
 void stop_speech(const std::string& tool) {
-  (void)platform::run_and_wait(tool, {"-C"});
+  ProcessOptions options;
+  options.time_limit = platform::kHelperTimeLimit;
+  (void)platform::run_and_wait(tool, {"-C"}, options);
 }
 
 bool is_utf8_continuation(unsigned char byte) {
@@ -49,6 +52,8 @@ std::optional<std::string> speech_tool() {
   ProcessOptions options;
   options.stdout_mode = Stdio::discard;
   options.stderr_mode = Stdio::discard;
+  // A probe that does not end in time finds no tool.
+  options.time_limit = platform::kHelperTimeLimit;
   auto status =
       platform::run_and_wait(std::string(kWhichProgram), {std::string(kSpeechToolName)}, options);
   if (!status.ok() || !status->success()) return std::nullopt;

@@ -11,8 +11,8 @@
 
 namespace velka::speech {
 
-// Runs `which spd-say` and waits: the tool's name when it exits with 0, none when it cannot be
-// started or exits otherwise.
+// Runs `which spd-say` and waits, at most for platform::kHelperTimeLimit: the tool's name when
+// it exits with 0, none when it cannot be started, exits otherwise or does not end in time.
 std::optional<std::string> speech_tool();
 
 // Whether speech can be had. Probed once per process, at the first call; later answers repeat
@@ -25,7 +25,8 @@ bool tts_available();
 platform::Result<void> tts_speak(std::string_view text, const std::optional<std::string>& lang,
                                  float rate = 1.0f);
 
-// Silences speech in progress when the tool is there; never fails.
+// Silences speech in progress when the tool is there (`spd-say -C`, waited for at most
+// platform::kHelperTimeLimit); never fails.
 void tts_stop();
 
 // What a speak call is built from, apart so that tests can check it without a tool.

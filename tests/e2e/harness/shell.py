@@ -18,11 +18,13 @@ class Shell:
     recorder's stand-ins first; DISPLAY from display, DBUS_SESSION_BUS_ADDRESS from keyring (without
     one: an address where no bus listens); then
     env, where a None value removes the variable. Several Shells may share home/signin_dir to act
-    as several shells of the same user."""
+    as several shells of the same user. closed_streams: standard descriptors (0, 1, 2) that the
+    program starts without, as a launcher that closed them would start it; its output files
+    then stay empty for those."""
 
     def __init__(self, args=(), *, binary: str = None, display=None, keyring=None, recorder=None,
                  env: dict = None, home: str = None, signin_dir: str = None, runtime_dir: str = None,
-                 name: str = "shell"):
+                 name: str = "shell", closed_streams=()):
         self.binary = binary or sandbox.shell_bin()
         if not self.binary:
             raise RuntimeError("no shell binary: VELKA_SHELL_BIN is unset and velka-inventory is not built")
@@ -38,6 +40,7 @@ class Shell:
         self.keyring = keyring
         self.recorder = recorder
         self.extra_env = dict(env or {})
+        self.closed_streams = tuple(closed_streams)
         self.proc = None
 
     def environment(self) -> dict:
@@ -69,8 +72,13 @@ class Shell:
         return env
 
     def start(self):
-        self.proc = Proc([self.binary, *self.args], name=self.name, env=self.environment(),
-                         cwd=self.dir, log_dir=self.dir)
+        argv = [self.binary, *self.args]
+        if self.closed_streams:
+            # The shell's exec closes them and the program takes over its process id.
+            closing = " ".join(f"{fd}>&-" for fd in self.closed_streams)
+            argv = ["/bin/sh", "-c", f'exec "$0" "$@" {closing}', *argv]
+        self.proc = Proc(argv, name=self.name, env=self.environment(), cwd=self.dir,
+                         log_dir=self.dir)
         return self
 
     @property

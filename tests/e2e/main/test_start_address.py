@@ -1,8 +1,6 @@
 """The start address as a table of command lines: the address the shell asks the stand-in for,
 and __VQ_PANEL_URL as the page sees it."""
 
-import time
-
 import harness
 from harness import PANEL_URL, PLATFORM_HOST, E2ETestCase
 
@@ -20,6 +18,10 @@ CASES = [
     ([f"https://user:secret@{HOST}/userinfo"], (HOST, 443, "/userinfo"),
      f"https://user:secret@{HOST}/userinfo"),
     ([f"https://{HOST}/trailing  "], (HOST, 443, "/trailing"), f"https://{HOST}/trailing  "),
+    # The parser's reading decides what opens; the page still learns the address as typed.
+    ([f"HTTPS://{HOST.upper()}/Caps?Q=1"], (HOST, 443, "/Caps?Q=1"), f"HTTPS://{HOST.upper()}/Caps?Q=1"),
+    ([f"  https://{HOST}/leading  "], (HOST, 443, "/leading"), f"  https://{HOST}/leading  "),
+    ([f" \tHtTpS://{HOST}:8443/port\n"], (HOST, 8443, "/port"), f" \tHtTpS://{HOST}:8443/port\n"),
     ([f"https://{HOST}/first", f"https://{HOST}/second"], (HOST, 443, "/first"), f"https://{HOST}/first"),
     # Rejected without a word: the panel address.
     ([f"http://{HOST}/plain"], (HOST, 443, PANEL_TARGET), PANEL_URL),
@@ -30,14 +32,6 @@ CASES = [
     (["--velka-signout=now"], (HOST, 443, PANEL_TARGET), PANEL_URL),
     (["--VELKA-SIGNOUT"], (HOST, 443, PANEL_TARGET), PANEL_URL),
     (["--flag", f"https://{HOST}/second"], (HOST, 443, PANEL_TARGET), PANEL_URL),
-]
-
-
-# Accepted as start addresses, but they do not begin with exactly "http": the main window opens
-# the built-in stub page and asks the platform for nothing.
-STUB_CASES = [
-    [f"HTTPS://{HOST.upper()}/Caps?Q=1"],
-    [f"  https://{HOST}/leading"],
 ]
 
 
@@ -69,19 +63,6 @@ class StartAddressTest(E2ETestCase):
                     self.assertEqual(report["boot_lang"], "")
                     # A rejected argument is never asked for.
                     self.assertEqual({r.host for r in pages}, {HOST})
-                finally:
-                    shell.stop()
-
-        for args in STUB_CASES:
-            with self.subTest(args=args):
-                standin.clear_requests()
-                shell = self.start_shell(args, display=display, env={"VELKA_SHARED_SIGNIN": "0"})
-                try:
-                    window = main_pages.shell_window(display, shell, "^Inventory$", timeout=20)
-                    self.assertTrue(window)
-                    time.sleep(3)  # long enough for a page load to have begun
-                    self.assertTrue(shell.running())
-                    self.assertEqual(standin.requests(), [])
                 finally:
                     shell.stop()
 

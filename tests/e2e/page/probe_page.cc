@@ -134,7 +134,7 @@ int main() {
                            std::string(scripts::BRIDGE_SCRIPT)};
     auto created = shell.create_window(std::move(window));
     if (!created) return created.error();
-    if (options.offline && offline::offline_page_applies(options.start)) {
+    if (options.offline) {
       (void)offline::install_offline_page(*created, options.title, options.start);
     }
     print_line("ready");

@@ -130,7 +130,13 @@ class OfflineInTheShell(OfflineCases, PageTestCase):
     KIND = "shell"
 
     def test_down_at_start_then_back(self):
-        self.open(PANEL_URL)
+        self.down_at_start_then_back(PANEL_URL)
+
+    def test_a_start_address_in_capitals_and_blanks_gets_it_too(self):
+        self.down_at_start_then_back(f" \t{PANEL_URL.replace('https://', 'HTTPS://', 1)}  ")
+
+    def down_at_start_then_back(self, start):
+        self.open(start)
         shots = harness.temp_dir("shots-")
         deadline = time.monotonic() + MAX_WAIT
         while True:
