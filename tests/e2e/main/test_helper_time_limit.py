@@ -60,8 +60,10 @@ class HelperTimeLimitTest(E2ETestCase):
                                       call("velka_app_ready")], recorder)
         self.assertEqual([answer(c) for c in report["calls"]], ["null", "null", "null"])
         argvs = [c["argv"] for c in recorder.calls("spd-say")]
-        # The stop before the speak, the speak itself, then the page's stop.
-        self.assertEqual(argvs, [["-C"], ["-r", "0", "--", "hello"], ["-C"]])
+        # The stop before the speak first (it is waited for); the speaking child is not waited
+        # for, so it may record itself after the page's stop has started.
+        self.assertEqual(argvs[0], ["-C"])
+        self.assertCountEqual(argvs[1:], [["-r", "0", "--", "hello"], ["-C"]])
         stops = [c for c in recorder.calls("spd-say") if c["argv"] == ["-C"]]
         for c in stops:
             harness.wait_until(lambda: not alive(c["pid"]), 10, what="the end of spd-say -C")
