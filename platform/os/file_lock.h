@@ -17,10 +17,20 @@ struct FileIdentity {
   int64_t last_write_ticks = 0;  // 100-ns ticks since 1601, as file_info gives them
 
   bool operator==(const FileIdentity&) const = default;
+  // The same file, whatever has happened to its times since.
+  bool same_file(const FileIdentity& other) const {
+    return device == other.device && file_id == other.file_id;
+  }
 };
 
 Result<FileIdentity> file_identity(const std::filesystem::path& path);
 Result<FileIdentity> file_identity(const File& file);
+
+// Sets the last-write time of the file at `path` to now, but only when that file is the one
+// `identity` names, judged on the opened file itself so that no file put there meanwhile is
+// touched; a link at `path` is not followed. True when it is that file and its time was set;
+// false when another file or none stands there; an error when the test or the setting failed.
+Result<bool> touch_if_same_file(const std::filesystem::path& path, const FileIdentity& identity);
 
 // An exclusive lock on `path` (created when missing): flock on POSIX, LockFileEx on Windows.
 // Blocks until the lock is had; released when the object ends, or by the system when the

@@ -34,6 +34,29 @@ Result<FileIdentity> file_identity(const File& file) {
   return identity_of(st);
 }
 
+Result<bool> touch_if_same_file(const std::filesystem::path& path, const FileIdentity& identity) {
+  // Non-blocking, so that a pipe put at the path cannot hold the caller.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ELOOP) return false;
+    return Error::from_errno(errno);
+  }
+  struct stat st;
+  Result<bool> outcome = false;
+  if (::fstat(fd, &st) != 0) {
+    outcome = Error::from_errno(errno);
+  } else if (identity_of(st).same_file(identity)) {
+    // The owner may set the times through any descriptor of its file.
+    if (::futimens(fd, nullptr) == 0) {
+      outcome = true;
+    } else {
+      outcome = Error::from_errno(errno);
+    }
+  }
+  ::close(fd);
+  return outcome;
+}
+
 Result<ExclusiveFileLock> ExclusiveFileLock::acquire(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return Error::from_errno(errno);

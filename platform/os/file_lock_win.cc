@@ -1,6 +1,5 @@
 #include <windows.h>
 
-
 #include "platform/os/file_lock.h"
 
 namespace velka::platform {
@@ -33,6 +32,33 @@ Result<FileIdentity> file_identity(const std::filesystem::path& path) {
 
 Result<FileIdentity> file_identity(const File& file) {
   return identity_of(reinterpret_cast<HANDLE>(file.handle()));
+}
+
+Result<bool> touch_if_same_file(const std::filesystem::path& path, const FileIdentity& identity) {
+  // The reparse point itself when the path is one: a link is never followed.
+  HANDLE handle =
+      CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return false;
+    return Error::last_win32();
+  }
+  Result<bool> outcome = false;
+  if (auto id = identity_of(handle); !id) {
+    outcome = id.error();
+  } else if (id->same_file(identity)) {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    if (SetFileTime(handle, nullptr, nullptr, &now)) {
+      outcome = true;
+    } else {
+      outcome = Error::last_win32();
+    }
+  }
+  CloseHandle(handle);
+  return outcome;
 }
 
 Result<ExclusiveFileLock> ExclusiveFileLock::acquire(const std::filesystem::path& path) {
