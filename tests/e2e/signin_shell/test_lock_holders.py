@@ -69,17 +69,18 @@ class LockHolderTest(ss.SigninShellCase):
         # The start-up sign-in takes the lock too; the mint's is the one after it.
         ss.wait_log(shell, ss.own_sign_in("no-record"))
         taken = self.wait_lock()
-        holder = open(self.account.lock_path, encoding="utf-8").read()
+        with open(self.account.lock_path, encoding="utf-8") as f:
+            holder = f.read()
 
         time.sleep(max(0.0, taken + 20.8 - time.monotonic()))
         age = file_age(self.account.lock_path)
         sys.stderr.write(f"figure: the lock's file is {age:.2f} s old 20.8 s after it was taken\n")
-        self.assertLess(age, 10.0, "the holder renews its lock")
         code, err, seconds = self.sign_out()
         self.assertEqual(code, 2, err)
         self.assertIn(SIGNOUT_BUSY, err.splitlines())
         self.assertGreaterEqual(seconds, 3.0, "the sign-out waited for the lock")
         self.assertIsNone(self.account.marker(), "the sign-out changed nothing")
+        self.assertLess(age, 10.0, "the holder renews its lock")
 
         report = self.platform.wait_report("mint", timeout=30)
         self.assertEqual([answer(r) for r in report["calls"]], ["true"])
@@ -88,56 +89,55 @@ class LockHolderTest(ss.SigninShellCase):
         self.assertEqual(holder, f"{shell.pid}\n", "the shell itself held the lock")
         self.assertFalse(os.path.exists(self.account.lock_path), "the holder released its lock")
 
-    def test_holder_whose_lock_was_replaced_changes_nothing(self):
-        display = self.start_display()
-        stored = self.secret("rt-stored-")
+    # A holder whose lock was replaced while it waited for the platform: each of the three kinds
+    # of holder ends "busy", leaves the record as it was and the peer's lock in place.
 
-        def mint():
-            self.platform.reply(standin.SIGNIN_TICKET, json_reply({"ticket": self.secret("tk-")}, delay=3))
-            self.platform.reply(standin.SIGNIN_CLIENT_SESSION, json_reply(
-                {"user": {"id": "user-5"}, "token": self.secret("sat-"),
-                 "refreshToken": self.secret("rt-session-")}))
-            shell = self.account.shell(self.mint_page(), display=display, name="mint-shell")
-            ss.wait_log(shell, ss.own_sign_in("no-record"))
-            self.wait_lock()
-            self.replace_lock()
-            report = self.platform.wait_report("mint", timeout=20)
-            self.assertEqual([answer(r) for r in report["calls"]], ["error: busy"])
-            self.assertEqual(self.account.record(), ["no-record"], "nothing was written")
-            self.assertEqual(ss.log_lines(shell), [ss.own_sign_in("no-record"), ss.LOG + "mint: busy"])
-            shell.stop()
+    def assert_peer_lock_stays(self):
+        with open(self.account.lock_path, encoding="utf-8") as f:
+            self.assertEqual(f.read(), PEER_LOCK, "the holder's release spares the peer's lock")
 
-        def start_up():
-            text = self.account.store_record("user-7", stored)
-            self.platform.reply(standin.SIGNIN_REFRESH, json_reply(
-                {"token": self.secret("at-rot-"), "refreshToken": self.secret("rt-rot-")}, delay=3))
-            shell = self.account.shell(display=display, name="start-shell")
-            self.wait_lock()
-            self.replace_lock()
-            ss.wait_log(shell, ss.own_sign_in("busy"))
-            self.assertEqual(self.platform.wait_report("panel", timeout=20)["href"], harness.PANEL_URL)
-            self.assertEqual(self.account.entry_equals(text), "equal", "the rotated record was not written")
-            self.assertEqual(self.platform.requests(standin.SIGNIN_TICKET), [])
-            shell.stop()
+    def test_replaced_lock_mint_writes_nothing(self):
+        self.platform.reply(standin.SIGNIN_TICKET, json_reply({"ticket": self.secret("tk-")}, delay=3))
+        self.platform.reply(standin.SIGNIN_CLIENT_SESSION, json_reply(
+            {"user": {"id": "user-5"}, "token": self.secret("sat-"),
+             "refreshToken": self.secret("rt-session-")}))
+        shell = self.account.shell(self.mint_page(), display=self.start_display())
+        ss.wait_log(shell, ss.own_sign_in("no-record"))
+        self.wait_lock()
+        self.replace_lock()
+        report = self.platform.wait_report("mint", timeout=20)
+        self.assertEqual([answer(r) for r in report["calls"]], ["error: busy"])
+        self.assertEqual(self.account.record(), ["no-record"], "nothing was written")
+        self.assertEqual(ss.log_lines(shell), [ss.own_sign_in("no-record"), ss.LOG + "mint: busy"])
+        self.assert_peer_lock_stays()
 
-        def sign_out():
-            text = self.account.store_record("user-7", stored)
-            self.platform.reply(standin.SIGNIN_LOGOUT, json_reply({"ok": True}, delay=3))
-            run = self.account.shell(["--velka-signout"], name="signout")
-            self.wait_lock()
-            self.replace_lock()
-            self.assertEqual(run.wait(20), 2, run.stderr())
-            self.assertIn(SIGNOUT_BUSY, run.stderr().splitlines())
-            self.assertEqual(self.account.entry_equals(text), "equal", "the record was not removed")
-            self.assertIsNone(self.account.marker(), "no sign-out marker")
+    def test_replaced_lock_start_up_writes_nothing(self):
+        text = self.account.store_record("user-7", self.secret("rt-stored-"))
+        self.platform.reply(standin.SIGNIN_REFRESH, json_reply(
+            {"token": self.secret("at-rot-"), "refreshToken": self.secret("rt-rot-")}, delay=3))
+        self.assertFalse(os.path.exists(self.account.lock_path))
+        shell = self.account.shell(display=self.start_display())
+        self.wait_lock()
+        self.replace_lock()
+        ss.wait_log(shell, ss.own_sign_in("busy"))
+        self.assertEqual(self.platform.wait_report("panel", timeout=20)["href"], harness.PANEL_URL)
+        self.assertEqual(len(self.platform.requests(standin.SIGNIN_REFRESH)), 1, "the holder did refresh")
+        self.assertEqual(self.account.entry_equals(text), "equal", "the rotated record was not written")
+        self.assertEqual(self.platform.requests(standin.SIGNIN_TICKET), [])
+        self.assert_peer_lock_stays()
 
-        for holder in (mint, start_up, sign_out):
-            with self.subTest(holder=holder.__name__):
-                self.platform.clear_requests()
-                holder()
-                with open(self.account.lock_path, encoding="utf-8") as f:
-                    self.assertEqual(f.read(), PEER_LOCK, "the peer's lock stays")
-                os.remove(self.account.lock_path)
+    def test_replaced_lock_sign_out_removes_nothing(self):
+        text = self.account.store_record("user-7", self.secret("rt-stored-"))
+        self.platform.reply(standin.SIGNIN_LOGOUT, json_reply({"ok": True}, delay=3))
+        self.assertFalse(os.path.exists(self.account.lock_path))
+        run = self.account.shell(["--velka-signout"], name="signout")
+        self.wait_lock()
+        self.replace_lock()
+        self.assertEqual(run.wait(20), 2, run.stderr())
+        self.assertIn(SIGNOUT_BUSY, run.stderr().splitlines())
+        self.assertEqual(self.account.entry_equals(text), "equal", "the record was not removed")
+        self.assertIsNone(self.account.marker(), "no sign-out marker")
+        self.assert_peer_lock_stays()
 
     def test_undeletable_stale_lock_counts_as_held(self):
         # A directory in the lock's place, old enough to be stale, that no deletion removes.
