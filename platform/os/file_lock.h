@@ -17,7 +17,7 @@ struct FileIdentity {
   int64_t last_write_ticks = 0;  // 100-ns ticks since 1601, as file_info gives them
 
   bool operator==(const FileIdentity&) const = default;
-  // The same file, whatever has happened to its times since.
+  // The same file, whatever has happened to its last-write time since.
   bool same_file(const FileIdentity& other) const {
     return device == other.device && file_id == other.file_id;
   }

@@ -178,10 +178,13 @@ Expected<DeviceLockGuard, LockError> acquire_device_lock(const std::filesystem::
       (void)platform::write_bytes(file, pid);
       auto identity = platform::file_identity(file);
 #ifdef _WIN32
-      // A file still open when a peer deletes it would stay pending deletion and keep the name
-      // from the peer's new lock; the file index carries a sequence number, so no later file
-      // takes this one's index anyway.
+      // Closed at once: a file deleted while open may linger until it is closed and keep the
+      // name from a peer's new lock. NTFS file ids carry a sequence number, so no later file
+      // takes this one's id anyway.
       file.close();
+#else
+      // Kept open while held: an open file keeps its inode from going to a later file, so no
+      // identity test below can take a peer's new lock for this one. Peers may still delete it.
 #endif
       return DeviceLockGuard(lock_path, identity ? std::optional(identity.value()) : std::nullopt,
                              std::move(file));

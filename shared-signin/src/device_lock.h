@@ -66,7 +66,7 @@ class DeviceLockGuard {
  private:
   std::filesystem::path lock_path_;
   std::optional<platform::FileIdentity> identity_;  // none when it could not be read after creation
-  // Open while held where an open file keeps its inode from going to a later file.
+  // Open while held where that keeps its inode from going to a later file (POSIX).
   platform::File file_;
   std::unique_ptr<LockRefresher> refresher_;  // none when not held or when its thread did not start
   bool held_ = false;

@@ -179,10 +179,17 @@ TEST(DeviceLock, LockWithoutReadableTimeCountsAsHeld) {
 TEST(DeviceLock, UndeletableStaleLockIsBusyAfterTheWait) {
   TestDir dir;
   const auto path = dir.path() / "device.lock";
+#ifdef _WIN32
+  // A read-only file is not deleted.
+  plant_lock(dir, -seconds(30));
+  std::filesystem::permissions(path, std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::remove);
+#else
   // A directory in the lock's place (not empty: nothing would delete it as a file anyway).
   std::filesystem::create_directory(path);
   write_file(path / "inside", "x");
   set_age(path, -seconds(30));
+#endif
   const auto start = platform::monotonic_now();
   auto lock = acquire_or_die(dir.path(), milliseconds(300));
   const double took = elapsed_s(start);
@@ -190,11 +197,15 @@ TEST(DeviceLock, UndeletableStaleLockIsBusyAfterTheWait) {
   EXPECT_EQ(lock.error().kind, LockError::Kind::Busy);
   EXPECT_GE(took, 0.3);
   EXPECT_LT(took, 0.3 + 1.0);
-  EXPECT_TRUE(std::filesystem::is_directory(path));
+  EXPECT_TRUE(std::filesystem::exists(path));
 
   auto once = acquire_or_die(dir.path(), seconds(0));
   ASSERT_FALSE(once);
   EXPECT_EQ(once.error().kind, LockError::Kind::Busy);
+#ifdef _WIN32
+  std::filesystem::permissions(path, std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::add);
+#endif
 
 #ifndef _WIN32
   // A stale lock file in a folder that refuses deletions; root deletes anywhere.
@@ -224,7 +235,14 @@ TEST(DeviceLock, HolderRenewsOnlyItsOwnFile) {
   ASSERT_TRUE(lost);
   set_age(kept_path, -seconds(15));
   // Another process broke `lost` as stale and took the lock anew.
+#ifdef _WIN32
+  // Moved away rather than deleted: Wine gives files the host's inode numbers as their ids, and
+  // the host may hand a deleted file's number to the next file at once (NTFS never does). A
+  // POSIX holder keeps its file open, so its number stays its own.
+  std::filesystem::rename(lost_path, lost_dir.path() / "broken.lock");
+#else
   std::filesystem::remove(lost_path);
+#endif
   plant_lock(lost_dir, -seconds(15));
 
   std::this_thread::sleep_for(kLockRefreshInterval + milliseconds(1500));
@@ -294,6 +312,11 @@ TEST(DeviceLock, LateReleaseAfterTakeoverSparesTheNewHolder) {
   auto slow = acquire_device_lock(dir.path(), seconds(0));
   ASSERT_TRUE(slow);
   set_age(path, -seconds(25));
+#ifdef _WIN32
+  // A second name keeps the broken file's id from the next file, as NTFS does by itself and Wine
+  // on a host that reuses inode numbers does not (see HolderRenewsOnlyItsOwnFile).
+  std::filesystem::create_hard_link(path, dir.path() / "broken.lock");
+#endif
   auto next = acquire_device_lock(dir.path(), seconds(0));
   ASSERT_TRUE(next);
   slow->release();
