@@ -46,7 +46,7 @@ class LockRefresher {
     auto refresher = std::unique_ptr<LockRefresher>(new LockRefresher());
     auto thread = platform::start_thread(
         [state = refresher->state_, lock_path, identity] { run(*state, lock_path, identity); },
-        {.name = "velka-lock-renew"});
+        {.name = "lock-renew"});
     if (!thread) return nullptr;  // the lock still works, only without renewal
     refresher->thread_.emplace(std::move(thread.value()));
     return refresher;
