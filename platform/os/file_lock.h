@@ -3,8 +3,10 @@
 // file that serialises such judgements among cooperating processes.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 
 #include "platform/os/file.h"
 #include "platform/os/result.h"
@@ -33,11 +35,14 @@ Result<FileIdentity> file_identity(const File& file);
 Result<bool> touch_if_same_file(const std::filesystem::path& path, const FileIdentity& identity);
 
 // An exclusive lock on `path` (created when missing): flock on POSIX, LockFileEx on Windows.
-// Blocks until the lock is had; released when the object ends, or by the system when the
-// process dies.
+// Released when the object ends, or by the system when the process dies.
 class ExclusiveFileLock {
  public:
-  static Result<ExclusiveFileLock> acquire(const std::filesystem::path& path);
+  // Waits at most about `wait` for the lock, trying every few milliseconds, so that a holder
+  // that has stopped cannot hold the caller for ever: none when another still holds it then; an
+  // error when the file cannot be opened or locked.
+  static Result<std::optional<ExclusiveFileLock>> acquire(const std::filesystem::path& path,
+                                                          std::chrono::milliseconds wait);
 
   ExclusiveFileLock(ExclusiveFileLock&&) noexcept;
   ExclusiveFileLock& operator=(ExclusiveFileLock&&) noexcept;

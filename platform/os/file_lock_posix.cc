@@ -11,6 +11,8 @@
 namespace velka::platform {
 namespace {
 
+constexpr std::chrono::milliseconds kPollInterval{5};
+
 FileIdentity identity_of(const struct stat& st) {
   FileIdentity id;
   id.device = static_cast<uint64_t>(st.st_dev);
@@ -57,16 +59,25 @@ Result<bool> touch_if_same_file(const std::filesystem::path& path, const FileIde
   return outcome;
 }
 
-Result<ExclusiveFileLock> ExclusiveFileLock::acquire(const std::filesystem::path& path) {
+Result<std::optional<ExclusiveFileLock>> ExclusiveFileLock::acquire(
+    const std::filesystem::path& path, std::chrono::milliseconds wait) {
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return Error::from_errno(errno);
-  while (::flock(fd, LOCK_EX) != 0) {
-    if (errno == EINTR) continue;
+  const MonotonicTime deadline = monotonic_now() + wait;
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int err = errno;
-    ::close(fd);
-    return Error::from_errno(err);
+    if (err == EINTR) continue;
+    if (err != EWOULDBLOCK) {
+      ::close(fd);
+      return Error::from_errno(err);
+    }
+    if (monotonic_now() >= deadline) {
+      ::close(fd);
+      return std::optional<ExclusiveFileLock>();
+    }
+    sleep_for(kPollInterval);
   }
-  return ExclusiveFileLock(fd);
+  return std::optional<ExclusiveFileLock>(ExclusiveFileLock(fd));
 }
 
 void ExclusiveFileLock::unlock() {

@@ -61,18 +61,31 @@ Result<bool> touch_if_same_file(const std::filesystem::path& path, const FileIde
   return outcome;
 }
 
-Result<ExclusiveFileLock> ExclusiveFileLock::acquire(const std::filesystem::path& path) {
+Result<std::optional<ExclusiveFileLock>> ExclusiveFileLock::acquire(
+    const std::filesystem::path& path, std::chrono::milliseconds wait) {
   HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return Error::last_win32();
-  OVERLAPPED overlapped = {};
-  if (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &overlapped)) {
-    Error error = Error::last_win32();
-    CloseHandle(handle);
-    return error;
+  const MonotonicTime deadline = monotonic_now() + wait;
+  for (;;) {
+    OVERLAPPED overlapped = {};
+    if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                   &overlapped)) {
+      return std::optional<ExclusiveFileLock>(
+          ExclusiveFileLock(reinterpret_cast<intptr_t>(handle)));
+    }
+    const DWORD code = GetLastError();
+    if (code != ERROR_LOCK_VIOLATION) {
+      CloseHandle(handle);
+      return Error::from_win32(code);
+    }
+    if (monotonic_now() >= deadline) {
+      CloseHandle(handle);
+      return std::optional<ExclusiveFileLock>();
+    }
+    sleep_for(kPollInterval);
   }
-  return ExclusiveFileLock(reinterpret_cast<intptr_t>(handle));
 }
 
 void ExclusiveFileLock::unlock() {

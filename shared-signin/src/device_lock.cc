@@ -22,12 +22,14 @@ std::filesystem::path guard_path_for(const std::filesystem::path& lock_path) {
 // and the file is deleted only when it is still the one judged, last-write time included, so
 // neither a lock that another of our processes has just broken and taken anew nor one whose
 // holder has renewed it since is deleted. True when the judged file is gone, so that the lock
-// may be tried again at once; false when it still stands (it could not be deleted) or another
-// file stands there now.
+// may be tried again at once; false when it still stands (it could not be deleted), another
+// file stands there now, or the guard stayed another's for all of kStaleGuardWait.
 bool break_if_stale(const std::filesystem::path& lock_path, const platform::FileIdentity& judged) {
-  auto guard = platform::ExclusiveFileLock::acquire(guard_path_for(lock_path));
-  // Without the guard the identity test below still spares a lock taken since the judgement,
-  // leaving only the narrow window that older shells have anyway.
+  auto guard = platform::ExclusiveFileLock::acquire(guard_path_for(lock_path), kStaleGuardWait);
+  // Another of our processes keeps the guard past the wait: the lock counts as held for now.
+  if (guard && !guard.value()) return false;
+  // Without the guard (one that cannot be made) the identity test below still spares a lock
+  // taken since the judgement, leaving only the narrow window that older shells have anyway.
   auto current = platform::file_identity(lock_path);
   if (!current) return current.error().not_found();
   if (!(current.value() == judged)) return false;
@@ -155,7 +157,9 @@ void DeviceLockGuard::release() {
   {
     // The same guard as the stale test, so that no waiter breaks this lock and takes it anew
     // between the identity test and the deletion.
-    auto guard = platform::ExclusiveFileLock::acquire(guard_path_for(lock_path_));
+    // Bounded: without the guard the test below still spares a peer's lock but for a narrow
+    // window, where a stopped holder of the guard would hold this release for ever.
+    auto guard = platform::ExclusiveFileLock::acquire(guard_path_for(lock_path_), kStaleGuardWait);
     auto current = platform::file_identity(lock_path_);
     if (current && current->same_file(*identity_)) (void)platform::delete_file(lock_path_);
   }

@@ -22,6 +22,9 @@ inline constexpr const char* kDeviceLockFileName = "device.lock";
 // Our processes take an OS lock on this file while they judge and break a stale lock, so that
 // two of them can never both break one and then each other's. Older shells do not know it.
 inline constexpr const char* kStaleGuardFileName = "device.lock.guard";
+// Its holders keep it for a file test and a deletion; one that has stopped meanwhile holds no
+// one up longer than this.
+inline constexpr std::chrono::milliseconds kStaleGuardWait{1000};
 inline constexpr int64_t kStaleLockTicks = 200'000'000;  // 20 s in 100-ns ticks
 inline constexpr std::chrono::milliseconds kLockPollInterval{40};
 // Well inside the 20 s rule, so that a late renewal or two still keeps the lock fresh.

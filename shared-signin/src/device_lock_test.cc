@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -220,6 +221,25 @@ TEST(DeviceLock, UndeletableStaleLockIsBusyAfterTheWait) {
     EXPECT_EQ(refused.error().kind, LockError::Kind::Busy);
   }
 #endif
+}
+
+// A peer of ours that stopped while it held the stale test's guard holds no one up for ever:
+// the stale lock it was judging counts as held until the guard's wait ends each time.
+TEST(DeviceLock, StoppedHolderOfTheGuardDelaysOnlyBoundedly) {
+  TestDir dir;
+  const auto path = plant_lock(dir, -seconds(30));
+  auto peer = platform::ExclusiveFileLock::acquire(dir.path() / "device.lock.guard", seconds(0));
+  ASSERT_TRUE(peer.ok() && peer->has_value());
+  std::optional<Expected<DeviceLockGuard, LockError>> lock;
+  const auto start = platform::monotonic_now();
+  // Another thread: the guard keeps one process's two opens of the file apart too.
+  std::thread([&] { lock.emplace(acquire_or_die(dir.path(), milliseconds(300))); }).join();
+  const double took = elapsed_s(start);
+  ASSERT_FALSE(*lock);
+  EXPECT_EQ((*lock).error().kind, LockError::Kind::Busy);
+  EXPECT_GE(took, 0.3);
+  EXPECT_LT(took, 0.3 + 2 * std::chrono::duration<double>(kStaleGuardWait).count() + 1.0);
+  EXPECT_EQ(read_file(path), "424242\n");
 }
 
 // The holder renews its own lock file and no other: a lock kept past 20 s stays fresh, and a
