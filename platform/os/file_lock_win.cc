@@ -34,7 +34,35 @@ Result<FileIdentity> file_identity(const File& file) {
   return identity_of(reinterpret_cast<HANDLE>(file.handle()));
 }
 
-Result<ExclusiveFileLock> ExclusiveFileLock::acquire(const std::filesystem::path& path) {
+Result<bool> touch_if_same_file(const std::filesystem::path& path, const FileIdentity& identity) {
+  // The reparse point itself when the path is one: a link is never followed.
+  HANDLE handle =
+      CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return false;
+    return Error::last_win32();
+  }
+  Result<bool> outcome = false;
+  if (auto id = identity_of(handle); !id) {
+    outcome = id.error();
+  } else if (id->same_file(identity)) {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    if (SetFileTime(handle, nullptr, nullptr, &now)) {
+      outcome = true;
+    } else {
+      outcome = Error::last_win32();
+    }
+  }
+  CloseHandle(handle);
+  return outcome;
+}
+
+Result<std::optional<ExclusiveFileLock>> ExclusiveFileLock::acquire(
+    const std::filesystem::path& path, std::chrono::milliseconds wait) {
   HANDLE handle =
       CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
@@ -51,13 +79,25 @@ Result<ExclusiveFileLock> ExclusiveFileLock::acquire(const std::filesystem::path
     CloseHandle(handle);
     return Error::from_win32(ERROR_CANT_ACCESS_FILE);
   }
-  OVERLAPPED overlapped = {};
-  if (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &overlapped)) {
-    Error error = Error::last_win32();
-    CloseHandle(handle);
-    return error;
+  const MonotonicTime deadline = monotonic_now() + wait;
+  for (;;) {
+    OVERLAPPED overlapped = {};
+    if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                   &overlapped)) {
+      return std::optional<ExclusiveFileLock>(
+          ExclusiveFileLock(reinterpret_cast<intptr_t>(handle)));
+    }
+    const DWORD code = GetLastError();
+    if (code != ERROR_LOCK_VIOLATION) {
+      CloseHandle(handle);
+      return Error::from_win32(code);
+    }
+    if (monotonic_now() >= deadline) {
+      CloseHandle(handle);
+      return std::optional<ExclusiveFileLock>();
+    }
+    sleep_for(kPollInterval);
   }
-  return ExclusiveFileLock(reinterpret_cast<intptr_t>(handle));
 }
 
 void ExclusiveFileLock::unlock() {

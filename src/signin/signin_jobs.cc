@@ -24,23 +24,28 @@ bool is_blank(std::string_view text) {
 }
 
 // Steps shared by mint and adopt once a ticket is in hand: the client session, the record, the
-// write. The caller holds the device lock.
-std::optional<SignInError> store_session_of(SignInContext& context, std::string_view ticket) {
+// write. The caller holds the device lock as `lock`.
+std::optional<SignInError> store_session_of(SignInContext& context, DeviceLockGuard& lock,
+                                            std::string_view ticket) {
   auto session = client_session(context.http, ticket);
   if (!session) return SignInError::from_net_error(session.error());
   // The session's access token is of no use here and is dropped with the session.
   auto record = SharedRecord::create(session->user_id, session->refresh_token);
   if (!record) return SignInError::no_vault();
+  // After slow requests the lock may be another process's by now (one that judged it stale):
+  // a write then could undo that process's sign-out.
+  if (!lock.still_own()) return SignInError::busy();
   if (!write_vault_entry(context.vault, record->to_json())) return SignInError::no_vault();
   return std::nullopt;
 }
 
-// Takes the lock, runs `work`, releases the lock, and turns the outcome into the job result.
+// Takes the lock, runs `work` with it, releases the lock, and turns the outcome into the job
+// result.
 template <typename Work>
 SignInJobResult under_device_lock(SignInContext& context, Work work) {
   auto lock = acquire_device_lock(context.record_dir, context.lock_wait);
   if (!lock) return SignInJobResult::failure(SignInError::busy());
-  std::optional<SignInError> failure = work();
+  std::optional<SignInError> failure = work(lock.value());
   lock->release();
   return failure ? SignInJobResult::failure(*failure) : SignInJobResult::success(true);
 }
@@ -63,11 +68,11 @@ SignInJobResult mint_job(std::filesystem::path record_dir, std::string access_to
     if (is_blank(access_token)) {
       result = SignInJobResult::failure(SignInError::other(kWordBadToken));
     } else {
-      result = under_device_lock(context, [&]() -> std::optional<SignInError> {
+      result = under_device_lock(context, [&](DeviceLockGuard& lock) -> std::optional<SignInError> {
         // The token goes out exactly as the page gave it.
         auto ticket = mint_ticket(context.http, access_token);
         if (!ticket) return SignInError::from_net_error(ticket.error());
-        return store_session_of(context, ticket.value());
+        return store_session_of(context, lock, ticket.value());
       });
     }
     access_token.clear();
@@ -83,7 +88,8 @@ SignInJobResult adopt_job(std::filesystem::path record_dir, std::string ticket) 
     if (is_blank(ticket)) {
       result = SignInJobResult::failure(SignInError::other(kWordBadTicket));
     } else {
-      result = under_device_lock(context, [&] { return store_session_of(context, ticket); });
+      result = under_device_lock(
+          context, [&](DeviceLockGuard& lock) { return store_session_of(context, lock, ticket); });
     }
     ticket.clear();
   }

@@ -22,15 +22,20 @@ namespace velka::signin {
 namespace {
 
 // A failed refresh or ticket request: a refusal also ends the stored record, since the platform
-// will not take its token again.
-OwnSignInReason refused_or_offline(const SignInContext& context, NetError error) {
+// will not take its token again. The record is left alone once the lock is another process's.
+OwnSignInReason refused_or_offline(const SignInContext& context, DeviceLockGuard& lock,
+                                   NetError error) {
   if (error != NetError::Unauthorized) return OwnSignInReason::Offline;
+  if (!lock.still_own()) return OwnSignInReason::Busy;
   (void)delete_vault_entry(context.vault);
   return OwnSignInReason::Refused;
 }
 
 // The steps under the device lock: read, refresh, store the rotated record, ask for a ticket.
+// Before each change of the record the lock is tested again: after a slow request it may be
+// another process's, and a write then could undo that process's sign-out.
 Expected<std::string, OwnSignInReason> hand_off_under_lock(const SignInContext& context,
+                                                           DeviceLockGuard& lock,
                                                            const std::string& start_address) {
   auto stored = load_shared_record(context);
   if (!stored) return unexpected(OwnSignInReason::NoVault);
@@ -38,18 +43,19 @@ Expected<std::string, OwnSignInReason> hand_off_under_lock(const SignInContext& 
   const SharedRecord& record = *stored.value();
 
   auto refreshed = refresh_session(context.http, record.refresh_token());
-  if (!refreshed) return unexpected(refused_or_offline(context, refreshed.error()));
+  if (!refreshed) return unexpected(refused_or_offline(context, lock, refreshed.error()));
 
   // The user stays; the refresh token is the new one.
   auto rotated = SharedRecord::create(record.user_id(), refreshed->refresh_token);
   if (!rotated) return unexpected(OwnSignInReason::NoVault);
+  if (!lock.still_own()) return unexpected(OwnSignInReason::Busy);
   if (!write_vault_entry(context.vault, rotated->to_json())) {
     return unexpected(OwnSignInReason::NoVault);
   }
 
   // The access token serves this one request and is dropped with `refreshed`.
   auto ticket = mint_ticket(context.http, refreshed->token);
-  if (!ticket) return unexpected(refused_or_offline(context, ticket.error()));
+  if (!ticket) return unexpected(refused_or_offline(context, lock, ticket.error()));
   return session_url(ticket.value(), safe_next_path(start_address));
 }
 
@@ -94,7 +100,7 @@ std::optional<std::string> start_signin(const std::string& start_address) {
     last_seen_signed_out_at.store(read_signed_out_at(context.record_dir));
     auto lock = acquire_device_lock(context.record_dir, context.lock_wait);
     if (lock) {
-      outcome = hand_off_under_lock(context, start_address);
+      outcome = hand_off_under_lock(context, lock.value(), start_address);
       lock->release();
     }
   }
