@@ -35,7 +35,8 @@ Result<FileIdentity> file_identity(const File& file);
 Result<bool> touch_if_same_file(const std::filesystem::path& path, const FileIdentity& identity);
 
 // An exclusive lock on `path` (created when missing; a link there is refused, never followed):
-// flock on POSIX, LockFileEx on Windows. Released when the object ends, or by the system when the process dies.
+// flock on POSIX, LockFileEx on Windows. Released when the object ends, or by the system when the
+// process dies.
 class ExclusiveFileLock {
  public:
   // Waits at most about `wait` for the lock, trying every few milliseconds, so that a holder

@@ -1,9 +1,12 @@
 #include <windows.h>
 
+#include "platform/os/clock.h"
 #include "platform/os/file_lock.h"
 
 namespace velka::platform {
 namespace {
+
+constexpr std::chrono::milliseconds kPollInterval{5};
 
 Result<FileIdentity> identity_of(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION info;
