@@ -25,6 +25,15 @@ struct FileIdentity {
   }
 };
 
+// Whether a file deleted while it is still open keeps its name taken until it is closed (Windows,
+// and Wine): a lock file kept open there would block a peer's new lock after a deletion. Where
+// it is false (POSIX) an open file's inode is not reused while it is open.
+#ifdef _WIN32
+inline constexpr bool kDeletedOpenFileKeepsItsName = true;
+#else
+inline constexpr bool kDeletedOpenFileKeepsItsName = false;
+#endif
+
 Result<FileIdentity> file_identity(const std::filesystem::path& path);
 Result<FileIdentity> file_identity(const File& file);
 

@@ -182,15 +182,11 @@ Expected<DeviceLockGuard, LockError> acquire_device_lock(const std::filesystem::
       const std::string pid = std::to_string(platform::current_process_id()) + "\n";
       (void)platform::write_bytes(file, pid);
       auto identity = platform::file_identity(file);
-#ifdef _WIN32
-      // Closed at once: a file deleted while open may linger until it is closed and keep the
-      // name from a peer's new lock. NTFS file ids carry a sequence number, so no later file
-      // takes this one's id anyway.
-      file.close();
-#else
-      // Kept open while held: an open file keeps its inode from going to a later file, so no
-      // identity test below can take a peer's new lock for this one. Peers may still delete it.
-#endif
+      // Kept open while held where that is harmless: an open file keeps its inode from going to
+      // a later file, so no identity test can take a peer's new lock for this one. Where a file
+      // deleted while open keeps its name from a peer's new lock, it is closed at once; file
+      // ids there are not reused anyway.
+      if (platform::kDeletedOpenFileKeepsItsName) file.close();
       return DeviceLockGuard(lock_path, identity ? std::optional(identity.value()) : std::nullopt,
                              std::move(file));
     }
