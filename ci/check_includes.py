@@ -15,7 +15,13 @@ RULES = {
     "config/": ["config/", "platform/"],
     "scripts/": ["scripts/"],
     "src/main/": ["src/", "shared-signin/", "config/", "scripts/", "platform/"],
-    "src/signin/": ["src/signin/", "shared-signin/", "config/", "platform/"],
+    "src/main/base/": ["src/main/base/", "config/", "platform/"],
+    "src/main/offline/": ["src/main/offline/", "src/main/base/", "scripts/", "platform/"],
+    "src/main/speech/": ["src/main/speech/", "src/main/base/", "platform/"],
+    "src/main/updater/": ["src/main/updater/", "src/main/base/", "config/", "platform/"],
+    "src/main/window_commands/": ["src/main/window_commands/", "src/main/base/", "config/",
+                                  "scripts/", "platform/"],
+    "src/signin/": ["src/signin/", "src/main/base/", "shared-signin/", "config/", "platform/"],
     "tests/": None,  # tests and benchmarks may include anything of ours
     "bench/": None,
 }

@@ -40,13 +40,28 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options(-Wno-restrict -Wno-maybe-uninitialized)
 endif()
 
-# Adds each listed folder that has a CMakeLists.txt.
+# Adds each listed folder; a folder without a CMakeLists.txt is a configuration error, so that a
+# part that went missing is never left out of the build unnoticed.
 function(velka_add_subdirectories)
   foreach(dir IN LISTS ARGN)
-    if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt")
-      add_subdirectory(${dir})
+    if(NOT EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt")
+      message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${dir} has no CMakeLists.txt")
     endif()
+    add_subdirectory(${dir})
   endforeach()
+endfunction()
+
+# The folders right below the current one that hold a CMakeLists.txt, sorted (for trees whose
+# subfolders come and go with their tests, such as tests/e2e and bench).
+function(velka_subfolders_with_builds out)
+  file(GLOB lists RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt")
+  set(dirs "")
+  foreach(list IN LISTS lists)
+    get_filename_component(dir "${list}" DIRECTORY)
+    list(APPEND dirs "${dir}")
+  endforeach()
+  list(SORT dirs)
+  set(${out} ${dirs} PARENT_SCOPE)
 endfunction()
 
 # velka_test(NAME SOURCES ... LIBS ... [LABELS ...] [DEFINITIONS ...])

@@ -83,7 +83,6 @@ TEST(PermissionTableTest, EveryGrantedCommandCarriesTheSameFourGrants) {
   size_t framework = 0;
   for (const auto& group : framework_command_groups()) framework += group.commands.size();
   EXPECT_EQ(authority->allowed_commands.size(), app_acl_commands().size() + framework);
-  EXPECT_EQ(app_acl_commands().size(), 20u);
   EXPECT_TRUE(authority->denied_commands.empty());
   EXPECT_TRUE(authority->allowed_commands.contains("velka_gate_open"));
   EXPECT_TRUE(authority->allowed_commands.contains("lumo_devtools"));

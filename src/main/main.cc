@@ -12,12 +12,12 @@
 #include "platform/os/process.h"
 #include "platform/os/thread.h"
 #include "platform/webview/webview.h"
-#include "src/main/app_title.h"
+#include "src/main/base/app_title.h"
 #include "src/main/dispatcher.h"
 #include "src/main/main_texts.h"
 #include "src/main/setup_shell.h"
 #include "src/main/signin_hooks.h"
-#include "src/main/start_address.h"
+#include "src/main/base/start_address.h"
 
 namespace velka::shell {
 namespace {

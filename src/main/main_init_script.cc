@@ -1,6 +1,6 @@
 #include "src/main/main_init_script.h"
 
-#include "src/main/script_literal.h"
+#include "src/main/base/script_literal.h"
 
 namespace velka::shell {
 

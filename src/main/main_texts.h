@@ -5,10 +5,6 @@
 
 namespace velka::shell {
 
-// Window titles.
-inline constexpr std::string_view kTitleInventory = "Inventory";
-inline constexpr std::string_view kTitlePersian = "انبارداری";
-
 // Fatal messages of the entry point and the setup hook.
 inline constexpr std::string_view kThreadStartFailed = "unable to create thread with 8MiB stack";
 inline constexpr std::string_view kRunFailed = "error while running velka desktop shell";

@@ -4,19 +4,17 @@
 
 #include "platform/os/process.h"
 #include "platform/url/url.h"
-#include "src/main/app_title.h"
-#include "src/main/installer_language.h"
+#include "src/main/base/app_title.h"
+#include "src/main/base/installer_language.h"
+#include "src/main/base/start_address.h"
 #include "src/main/main_init_script.h"
 #include "src/main/signin_hooks.h"
-#include "src/main/start_address.h"
 
-#ifdef VELKA_HAVE_VELKA_SCRIPTS
 #include "scripts/bridge_script.h"
-#endif
-#ifdef VELKA_HAVE_VELKA_MAIN_UPDATER
+#ifdef VELKA_WITH_UPDATER
 #include "src/main/updater/update_slot.h"
 #endif
-#ifdef VELKA_HAVE_VELKA_MAIN_OFFLINE
+#ifdef VELKA_WITH_OFFLINE_PAGE
 #include "src/main/offline/offline_page.h"
 #endif
 
@@ -25,17 +23,9 @@ namespace {
 
 constexpr std::string_view kMainLabel = "main";
 
-std::string_view bridge_script() {
-#ifdef VELKA_HAVE_VELKA_SCRIPTS
-  return scripts::BRIDGE_SCRIPT;
-#else
-  return {};
-#endif
-}
-
 // The result of the request is ignored.
 void attach_offline_page(const platform::ShellWindow& window, const std::string& start_address) {
-#ifdef VELKA_HAVE_VELKA_MAIN_OFFLINE
+#ifdef VELKA_WITH_OFFLINE_PAGE
   (void)offline::install_offline_page(window, app_title(), start_address);
 #else
   (void)window;
@@ -71,7 +61,7 @@ platform::WindowOptions main_window_options(platform::WindowUrl url, std::string
 platform::Result<void> setup_shell(platform::ShellApp app, SetupCapture capture) {
   const std::string& start_address = *capture.start_address;
 
-#ifdef VELKA_HAVE_VELKA_MAIN_UPDATER
+#ifdef VELKA_WITH_UPDATER
   app.put_state(updater::UpdateSlot{});
 #endif
 
@@ -81,7 +71,7 @@ platform::Result<void> setup_shell(platform::ShellApp app, SetupCapture capture)
 
   const std::optional<std::string> language = installer_language(capture.context->config);
   // The page always learns the start address, also when it opens at the hand-off address.
-  std::string script = main_init_script(start_address, language, bridge_script());
+  std::string script = main_init_script(start_address, language, scripts::BRIDGE_SCRIPT);
 
   auto window = app.create_window(
       main_window_options(std::move(url), std::move(capture.title), std::move(script)));

@@ -3,9 +3,9 @@
 #include "platform/os/env.h"
 #include "platform/os/process.h"
 #include "platform/webview/command_arg.h"
+#include "src/main/base/own_page.h"
+#include "src/main/base/start_address.h"
 #include "src/main/main_texts.h"
-#include "src/main/own_page.h"
-#include "src/main/start_address.h"
 
 namespace velka::shell {
 namespace {
@@ -57,6 +57,25 @@ Result<Json> velka_open_app_window(const platform::CommandCall& call, InstanceSt
   auto started = start(program->string(), {check.normalised});
   if (!started) return Error::message(platform::error_text(started.error()));
   return Json(nullptr);
+}
+
+namespace {
+
+Result<Json> open_app_window_command(const platform::CommandCall& call) {
+  return velka_open_app_window(call);
+}
+
+constexpr CommandSpec kCommands[] = {
+    sync_command("velka_gate_open", velka_gate_open),
+    sync_command("velka_gate_show", velka_gate_open),
+    sync_command("velka_app_ready", velka_app_ready),
+    sync_command("velka_open_app_window", open_app_window_command),
+};
+
+}  // namespace
+
+std::span<const CommandSpec> shell_commands() {
+  return kCommands;
 }
 
 }  // namespace velka::shell

@@ -1,12 +1,14 @@
 // The bodies of the gate, ready and open-another-instance commands.
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
 #include "platform/os/json.h"
 #include "platform/os/result.h"
 #include "platform/webview/webview.h"
+#include "src/main/base/command_spec.h"
 
 namespace velka::shell {
 
@@ -25,5 +27,9 @@ platform::Result<void> start_instance(const std::string& program,
 // passing the parser's normalised text of `url`.
 platform::Result<platform::Json> velka_open_app_window(const platform::CommandCall& call,
                                                        InstanceStarter start = start_instance);
+
+// velka_gate_open, velka_gate_show, velka_app_ready and velka_open_app_window, each run on the
+// main thread inside the dispatcher's call.
+std::span<const CommandSpec> shell_commands();
 
 }  // namespace velka::shell

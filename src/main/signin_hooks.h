@@ -1,6 +1,5 @@
-// Where the shared sign-in meets the shell core: the switches at entry, the start-up sign-in and
-// the signed-out watch in the setup hook, and the sign-in commands in the dispatcher. This is
-// the one file that names the sign-in's functions.
+// Where the shared sign-in meets the shell's entry and setup hook: the switches at entry, the
+// start-up sign-in and the signed-out watch. Its commands join the dispatcher's table.
 #pragma once
 
 #include <optional>
@@ -8,7 +7,6 @@
 #include <vector>
 
 #include "platform/webview/webview.h"
-#include "src/main/command_table.h"
 
 namespace velka::shell {
 
@@ -22,8 +20,5 @@ std::optional<std::string> start_signin(const std::string& start_address);
 // with its own handle and copy of the start address.
 void start_signed_out_watch(const platform::ShellWindow& main_window,
                             const std::string& start_address);
-
-// Answers a sign-in command; false when the program does not carry it.
-bool dispatch_signin_command(CommandId id, platform::CommandCall& call);
 
 }  // namespace velka::shell

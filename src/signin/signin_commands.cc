@@ -10,6 +10,8 @@
 #include "shared-signin/src/record_store.h"
 #include "shared-signin/src/signed_out_marker.h"
 #include "shared-signin/src/signin_context.h"
+#include "src/main/base/own_page.h"
+#include "src/main/base/panel_url.h"
 #include "src/signin/last_seen_signed_out.h"
 #include "src/signin/signin_enabled.h"
 #include "src/signin/signin_jobs.h"
@@ -31,7 +33,7 @@ Result<Json> not_own_page() {
 using WriteJob = SignInJobResult (*)(std::filesystem::path record_dir, std::string text);
 
 // Mint and share: the same steps with their argument and job.
-platform::Task run_write_command(CommandCall call, ShellSide shell, std::string_view key,
+platform::Task run_write_command(CommandCall call, OwnPageTest own_page, std::string_view key,
                                  WriteJob job) {
   auto window = platform::calling_window(call);
   if (!window) {
@@ -43,7 +45,7 @@ platform::Task run_write_command(CommandCall call, ShellSide shell, std::string_
     call.responder.respond(argument.error());
     co_return;
   }
-  if (!shell.is_own_page(call)) {
+  if (!own_page(call)) {
     call.responder.respond(not_own_page());
     co_return;
   }
@@ -82,10 +84,10 @@ ForgetSharedSignin forget_shared_signin(platform::BlockingPool& pool) {
   return ForgetSharedSignin(pool);
 }
 
-Result<Json> signin_state(const CommandCall& call, const ShellSide& shell) {
+Result<Json> signin_state(const CommandCall& call, OwnPageTest own_page) {
   auto window = platform::calling_window(call);
   if (!window) return window.error();
-  if (!shell.is_own_page(call)) return not_own_page();
+  if (!own_page(call)) return not_own_page();
   bool signed_in = false;
   if (shared_signin_enabled()) {
     SignInContext context = make_signin_context(record_dir());
@@ -98,12 +100,12 @@ Result<Json> signin_state(const CommandCall& call, const ShellSide& shell) {
   return answer;
 }
 
-platform::Task signin_mint(CommandCall call, ShellSide shell) {
-  return run_write_command(std::move(call), shell, "access", mint_job);
+platform::Task signin_mint(CommandCall call, OwnPageTest own_page) {
+  return run_write_command(std::move(call), own_page, "access", mint_job);
 }
 
-platform::Task signin_share(CommandCall call, ShellSide shell) {
-  return run_write_command(std::move(call), shell, "ticket", adopt_job);
+platform::Task signin_share(CommandCall call, OwnPageTest own_page) {
+  return run_write_command(std::move(call), own_page, "ticket", adopt_job);
 }
 
 platform::Task signin_forget(CommandCall call) {
@@ -112,13 +114,13 @@ platform::Task signin_forget(CommandCall call) {
   call.responder.respond(job_answer(result));
 }
 
-platform::Task signin_forget_here(CommandCall call, ShellSide shell) {
+platform::Task signin_forget_here(CommandCall call, OwnPageTest own_page) {
   auto window = platform::calling_window(call);
   if (!window) {
     call.responder.respond(window.error());
     co_return;
   }
-  if (!shell.is_own_page(call)) {
+  if (!own_page(call)) {
     call.responder.respond(not_own_page());
     co_return;
   }
@@ -132,26 +134,39 @@ platform::Task signin_forget_here(CommandCall call, ShellSide shell) {
   last_seen_signed_out_at.store(read_signed_out_at(record_dir()));
   log_signin(kLogForgetHere);
   (void)window->clear_browsing_data();
-  if (auto panel = platform::url_parse(shell.panel_url)) {
+  if (auto panel = platform::url_parse(shell::PANEL_URL)) {
     (void)window->navigate(platform::url_string(*panel));
   }
   call.responder.respond(Json(result.value()));
 }
 
-void spawn_signin_mint(CommandCall& call, ShellSide shell) {
-  platform::start_task(signin_mint(std::move(call), shell));
+namespace {
+
+Result<Json> state_command(const CommandCall& call) {
+  return signin_state(call, shell::is_own_page);
+}
+platform::Task mint_command(CommandCall call) {
+  return signin_mint(std::move(call), shell::is_own_page);
+}
+platform::Task share_command(CommandCall call) {
+  return signin_share(std::move(call), shell::is_own_page);
+}
+platform::Task forget_here_command(CommandCall call) {
+  return signin_forget_here(std::move(call), shell::is_own_page);
 }
 
-void spawn_signin_share(CommandCall& call, ShellSide shell) {
-  platform::start_task(signin_share(std::move(call), shell));
-}
+constexpr shell::CommandSpec kCommands[] = {
+    shell::task_command("velka_signin_mint", mint_command),
+    shell::task_command("velka_signin_share", share_command),
+    shell::sync_command("velka_signin_state", state_command),
+    shell::task_command("velka_signin_forget", signin_forget),
+    shell::task_command("velka_signin_forget_here", forget_here_command),
+};
 
-void spawn_signin_forget(CommandCall& call) {
-  platform::start_task(signin_forget(std::move(call)));
-}
+}  // namespace
 
-void spawn_signin_forget_here(CommandCall& call, ShellSide shell) {
-  platform::start_task(signin_forget_here(std::move(call), shell));
+std::span<const shell::CommandSpec> signin_commands() {
+  return kCommands;
 }
 
 }  // namespace velka::signin

@@ -6,7 +6,7 @@
 
 #include <coroutine>
 #include <optional>
-#include <string_view>
+#include <span>
 
 #include "platform/os/json.h"
 #include "platform/os/result.h"
@@ -14,15 +14,13 @@
 #include "platform/runtime/task_runtime.h"
 #include "platform/webview/webview.h"
 #include "shared-signin/src/signin_error.h"
+#include "src/main/base/command_spec.h"
 
 namespace velka::signin {
 
-// What the sign-in takes from the shell core: its own-page test, which judges the document that
-// sent the call as it was when the call was accepted, and the panel address.
-struct ShellSide {
-  bool (*is_own_page)(const platform::CommandCall& call) = nullptr;
-  std::string_view panel_url;
-};
+// Whether the document that sent a call is the application's own page, judged as the call was
+// accepted: the shell's own-page test; tests give their own.
+using OwnPageTest = bool (*)(const platform::CommandCall& call);
 
 // A job's result as the page's answer: true/false, the job's word, or "worker" when the pool
 // gave no result.
@@ -45,18 +43,15 @@ ForgetSharedSignin forget_shared_signin(platform::BlockingPool& pool = platform:
 
 // velka_signin_state: {"signed_in": bool} for the own page, "no" for any other.
 platform::Result<platform::Json> signin_state(const platform::CommandCall& call,
-                                              const ShellSide& shell);
+                                              OwnPageTest own_page);
 
 // The task bodies; each reads its window and arguments first and answers once.
-platform::Task signin_mint(platform::CommandCall call, ShellSide shell);
-platform::Task signin_share(platform::CommandCall call, ShellSide shell);
+platform::Task signin_mint(platform::CommandCall call, OwnPageTest own_page);
+platform::Task signin_share(platform::CommandCall call, OwnPageTest own_page);
 platform::Task signin_forget(platform::CommandCall call);
-platform::Task signin_forget_here(platform::CommandCall call, ShellSide shell);
+platform::Task signin_forget_here(platform::CommandCall call, OwnPageTest own_page);
 
-// Move the call into its task on the task runtime; the task answers.
-void spawn_signin_mint(platform::CommandCall& call, ShellSide shell);
-void spawn_signin_share(platform::CommandCall& call, ShellSide shell);
-void spawn_signin_forget(platform::CommandCall& call);
-void spawn_signin_forget_here(platform::CommandCall& call, ShellSide shell);
+// The five commands as page code calls them, judged by the shell's own-page test.
+std::span<const shell::CommandSpec> signin_commands();
 
 }  // namespace velka::signin

@@ -107,7 +107,7 @@ TEST_F(SigninCommandsTest, TheWindowIsReadFirstThenTheArgumentThenTheOwnPage) {
        "error: invalid args `ticket` for command `velka_signin_share`: invalid type: integer "
        "`7`, expected a string"},
   };
-  const ShellSide shell{own_page_yes, "https://panel.velka.test/"};
+  const OwnPageTest shell = own_page_yes;
   for (const Case& c : cases) {
     Answered out;
     CommandCall call = make_call(c.name, c.args, c.with_window, out);
@@ -127,7 +127,7 @@ TEST_F(SigninCommandsTest, TheWindowIsReadFirstThenTheArgumentThenTheOwnPage) {
 
 TEST_F(SigninCommandsTest, AForeignPageGetsNoEvenWhileSwitchedOff) {
   switch_off();
-  const ShellSide shell{own_page_no, "https://panel.velka.test/"};
+  const OwnPageTest shell = own_page_no;
   Answered out;
   run_now(signin_mint(make_call("velka_signin_mint", {{"access", "a"}}, true, out), shell));
   run_now(signin_share(make_call("velka_signin_share", {{"ticket", "t"}}, true, out), shell));
@@ -140,7 +140,7 @@ TEST_F(SigninCommandsTest, AForeignPageGetsNoEvenWhileSwitchedOff) {
 
 TEST_F(SigninCommandsTest, TheOwnPageGetsFalseWhileSwitchedOff) {
   switch_off();
-  const ShellSide shell{own_page_yes, "https://panel.velka.test/"};
+  const OwnPageTest shell = own_page_yes;
   Answered out;
   run_now(signin_mint(make_call("velka_signin_mint", {{"access", "a"}}, true, out), shell));
   run_now(signin_share(make_call("velka_signin_share", {{"ticket", "t"}}, true, out), shell));
@@ -160,7 +160,7 @@ TEST_F(SigninCommandsTest, AJobRunsOnThePoolAndItsWordIsTheAnswer) {
   std::mutex mutex;
   std::condition_variable answered;
   std::vector<Result<Json>> answers;
-  const ShellSide shell{own_page_yes, "https://panel.velka.test/"};
+  const OwnPageTest shell = own_page_yes;
   for (const char* name : {"velka_signin_mint", "velka_signin_share"}) {
     const bool mint = std::string_view(name) == "velka_signin_mint";
     CommandCall call{name,
@@ -174,11 +174,8 @@ TEST_F(SigninCommandsTest, AJobRunsOnThePoolAndItsWordIsTheAnswer) {
                        answered.notify_all();
                      }),
                      platform::CallingDocument{}};
-    if (mint) {
-      spawn_signin_mint(call, shell);
-    } else {
-      spawn_signin_share(call, shell);
-    }
+    platform::start_task(mint ? signin_mint(std::move(call), shell)
+                              : signin_share(std::move(call), shell));
   }
   std::unique_lock lock(mutex);
   ASSERT_TRUE(

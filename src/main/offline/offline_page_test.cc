@@ -5,7 +5,7 @@
 #include <string>
 
 #include "scripts/offline_page.h"
-#include "src/main/script_literal.h"
+#include "src/main/base/script_literal.h"
 
 namespace velka::offline {
 namespace {

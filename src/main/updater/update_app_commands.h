@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "platform/os/result.h"
 #include "platform/webview/webview.h"
+#include "src/main/base/command_spec.h"
 #include "src/main/updater/installer_signer.h"
 #include "src/main/updater/update_commands.h"
 #include "src/main/updater/update_slot.h"
@@ -28,5 +30,9 @@ platform::Result<std::string> velka_update_install(
 
 // Sleeps 900 ms, then asks the event loop to exit with 0, whatever windows are open.
 void installer_exit_timer(platform::ShellApp app);
+
+// velka_update_begin, velka_update_chunk and velka_update_install, each run on the main thread
+// inside the dispatcher's call, with the update slot the setup hook stored.
+std::span<const shell::CommandSpec> updater_commands();
 
 }  // namespace velka::updater

@@ -5,9 +5,9 @@
 #include "platform/url/url.h"
 #include "platform/webview/command_arg.h"
 #include "scripts/bridge_script.h"
-#include "src/main/panel_url.h"
-#include "src/main/script_literal.h"
-#include "src/main/start_address.h"
+#include "src/main/base/panel_url.h"
+#include "src/main/base/script_literal.h"
+#include "src/main/base/start_address.h"
 #include "src/main/window_commands/window_commands_texts.h"
 
 namespace velka::shell {
@@ -117,7 +117,9 @@ Result<Json> open_window(const platform::ShellApp& app, std::string_view url,
   return Json(nullptr);
 }
 
-void velka_window_ctl_task(platform::CommandCall call) {
+namespace {
+
+platform::Task velka_window_ctl_task(platform::CommandCall call) {
   auto answer = [&]() -> Result<Json> {
     auto window = platform::calling_window(call);
     if (!window) return window.error();
@@ -130,9 +132,10 @@ void velka_window_ctl_task(platform::CommandCall call) {
     return window_ctl(*window, *op, *width, *height);
   }();
   call.responder.respond(std::move(answer));
+  co_return;
 }
 
-void velka_open_window_task(platform::CommandCall call) {
+platform::Task velka_open_window_task(platform::CommandCall call) {
   auto answer = [&]() -> Result<Json> {
     auto url = platform::command_arg(call, "url");
     if (!url) return url.error();
@@ -147,6 +150,18 @@ void velka_open_window_task(platform::CommandCall call) {
     return open_window(call.app, *url, *width, *height, *label, *title);
   }();
   call.responder.respond(std::move(answer));
+  co_return;
+}
+
+constexpr CommandSpec kCommands[] = {
+    task_command("velka_window_ctl", velka_window_ctl_task),
+    task_command("velka_open_window", velka_open_window_task),
+};
+
+}  // namespace
+
+std::span<const CommandSpec> window_commands() {
+  return kCommands;
 }
 
 }  // namespace velka::shell

@@ -4,12 +4,14 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "platform/os/json.h"
 #include "platform/os/result.h"
 #include "platform/webview/webview.h"
+#include "src/main/base/command_spec.h"
 
 namespace velka::shell {
 
@@ -39,8 +41,8 @@ platform::Result<platform::Json> open_window(const platform::ShellApp& app, std:
                                              const std::optional<std::string>& label,
                                              const std::optional<std::string>& title);
 
-// The tasks the dispatcher starts: read the call's arguments in order, run the body, answer once.
-void velka_window_ctl_task(platform::CommandCall call);
-void velka_open_window_task(platform::CommandCall call);
+// velka_window_ctl and velka_open_window, both tasks: each reads the call's arguments in order,
+// runs its body and answers once.
+std::span<const CommandSpec> window_commands();
 
 }  // namespace velka::shell

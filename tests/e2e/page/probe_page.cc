@@ -22,7 +22,7 @@
 #include "platform/webview/webview.h"
 #include "scripts/bridge_script.h"
 #include "src/main/offline/offline_page.h"
-#include "src/main/speech/speech.h"
+#include "src/main/speech/speech_commands.h"
 
 namespace {
 
@@ -79,31 +79,15 @@ void print_line(const std::string& line) {
   std::fflush(stdout);
 }
 
-// The speech commands as the shell's dispatcher reads them.
-platform::Result<Json> run_speech_command(const CommandCall& call) {
-  if (call.name == "tts_available") return Json(speech::tts_available());
-  if (call.name == "tts_stop") {
-    speech::tts_stop();
-    return Json(nullptr);
-  }
-  auto text = platform::command_arg(call, "text");
-  if (!text) return text.error();
-  auto lang = platform::command_arg_optional_string(call, "lang");
-  if (!lang) return lang.error();
-  auto rate = platform::command_arg_optional_number(call, "rate");
-  if (!rate) return rate.error();
-  auto spoken = speech::tts_speak(*text, *lang, static_cast<float>(rate->value_or(1.0)));
-  if (!spoken) return spoken.error();
-  return Json(nullptr);
-}
-
+// The shell's own speech commands, as its dispatcher runs them.
 bool handle(CommandCall& call) {
-  if (call.name != "tts_available" && call.name != "tts_speak" && call.name != "tts_stop") {
-    return false;
+  for (const auto& command : speech::speech_commands()) {
+    if (command.name != call.name) continue;
+    print_line("call " + call.name + " " + platform::json_write(call.args));
+    call.responder.respond(command.sync(call));
+    return true;
   }
-  print_line("call " + call.name + " " + platform::json_write(call.args));
-  call.responder.respond(run_speech_command(call));
-  return true;
+  return false;
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
-#include "src/main/script_literal.h"
+#include "src/main/base/script_literal.h"
 
 #include <cstdio>
 
 #include "platform/os/text.h"
 #include "platform/os/unicode_class.h"
-#include "src/main/utf8_code_point.h"
+#include "src/main/base/utf8_code_point.h"
 
 namespace velka::shell {
 namespace {

@@ -1,4 +1,4 @@
-#include "src/main/script_literal.h"
+#include "src/main/base/script_literal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "src/main/installer_language.h"
+#include "src/main/base/installer_language.h"
 
 #include <limits>
 
 #include "platform/os/text.h"
-#include "src/main/utf8_code_point.h"
+#include "src/main/base/utf8_code_point.h"
 
 namespace velka::shell {
 namespace {

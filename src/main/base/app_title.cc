@@ -1,9 +1,14 @@
-#include "src/main/app_title.h"
+#include "src/main/base/app_title.h"
 
 #include "platform/os/ui_language.h"
-#include "src/main/main_texts.h"
 
 namespace velka::shell {
+namespace {
+
+constexpr std::string_view kTitleInventory = "Inventory";
+constexpr std::string_view kTitlePersian = "انبارداری";
+
+}  // namespace
 
 std::string title_for_language_id(uint16_t language_id) {
   if ((language_id & 0x3FF) == kPrimaryLanguagePersian) return std::string(kTitlePersian);

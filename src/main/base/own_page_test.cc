@@ -1,4 +1,4 @@
-#include "src/main/own_page.h"
+#include "src/main/base/own_page.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "src/main/start_address.h"
+#include "src/main/base/start_address.h"
 
 #include <gtest/gtest.h>
 
-#include "src/main/panel_url.h"
+#include "src/main/base/panel_url.h"
 
 namespace velka::shell {
 namespace {

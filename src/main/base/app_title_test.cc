@@ -1,4 +1,4 @@
-#include "src/main/app_title.h"
+#include "src/main/base/app_title.h"
 
 #include <gtest/gtest.h>
 

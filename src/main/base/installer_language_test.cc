@@ -1,4 +1,4 @@
-#include "src/main/installer_language.h"
+#include "src/main/base/installer_language.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "src/main/own_page.h"
+#include "src/main/base/own_page.h"
 
-#include "src/main/start_address.h"
+#include "src/main/base/start_address.h"
 
 namespace velka::shell {
 

@@ -1,9 +1,9 @@
-#include "src/main/start_address.h"
+#include "src/main/base/start_address.h"
 
 #include <utility>
 
 #include "platform/url/url.h"
-#include "src/main/panel_url.h"
+#include "src/main/base/panel_url.h"
 
 namespace velka::shell {
 
