@@ -471,6 +471,9 @@ class _Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
 
     def finish_request(self, request, client_address):
         conn = request
+        # A reply goes out as two writes, head then body; with Nagle's algorithm the body would
+        # wait for the client's delayed acknowledgement of the head (about 40 ms on Linux).
+        request.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         self.standin._track(conn, True)
         try:
             if self.tls:
