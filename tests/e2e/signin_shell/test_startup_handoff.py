@@ -48,6 +48,9 @@ class StartupHandOffTest(ss.SigninShellCase):
         self.assertEqual([c["received"] for c in self.refresh.calls], [stored])
         ticket_request = self.platform.wait_request(standin.SIGNIN_TICKET)
         self.assertTrue(ticket_request.header("Authorization").startswith("Bearer at-rot-"))
+        refresh_request = self.platform.wait_request(standin.SIGNIN_REFRESH)
+        self.assertEqual(ticket_request.peer, refresh_request.peer,
+                         "both requests of the start go over one connection")
         # The entry keeps the user and holds the rotated token.
         record = self.account.record(self.refresh.calls[0]["issued"])
         self.assertEqual((record[0], record[1], record[3]), ("record", "user-7", "token=same"))
