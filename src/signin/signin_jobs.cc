@@ -31,7 +31,8 @@ std::optional<SignInError> store_session_of(SignInContext& context, std::string_
   // The session's access token is of no use here and is dropped with the session.
   auto record = SharedRecord::create(session->user_id, session->refresh_token);
   if (!record) return SignInError::no_vault();
-  if (!write_vault_entry(context.vault, record->to_json())) return SignInError::no_vault();
+  if (!write_vault_entry(context.store, context.vault, record->to_json()))
+    return SignInError::no_vault();
   return std::nullopt;
 }
 

@@ -25,7 +25,7 @@ namespace {
 // will not take its token again.
 OwnSignInReason refused_or_offline(const SignInContext& context, NetError error) {
   if (error != NetError::Unauthorized) return OwnSignInReason::Offline;
-  (void)delete_vault_entry(context.vault);
+  (void)delete_vault_entry(context.store, context.vault);
   return OwnSignInReason::Refused;
 }
 
@@ -43,7 +43,7 @@ Expected<std::string, OwnSignInReason> hand_off_under_lock(const SignInContext& 
   // The user stays; the refresh token is the new one.
   auto rotated = SharedRecord::create(record.user_id(), refreshed->refresh_token);
   if (!rotated) return unexpected(OwnSignInReason::NoVault);
-  if (!write_vault_entry(context.vault, rotated->to_json())) {
+  if (!write_vault_entry(context.store, context.vault, rotated->to_json())) {
     return unexpected(OwnSignInReason::NoVault);
   }
 

@@ -19,7 +19,7 @@ Expected<bool, SignInError> sign_out_everywhere(SignInContext& context) {
     // Best effort: whatever the platform answers, this machine signs out.
     logout_everywhere(context.http, stored.value()->refresh_token());
   }
-  if (!delete_vault_entry(context.vault)) return unexpected(SignInError::no_vault());
+  if (!delete_vault_entry(context.store, context.vault)) return unexpected(SignInError::no_vault());
   write_signed_out_at(context.record_dir);
   // The lock is released as `lock` ends, after the marker is written.
   return had_record;
