@@ -9,6 +9,7 @@
 // thread of its own that starts when the client is built, so that the parsing runs beside
 // whatever the caller does before its first request.
 #include <curl/curl.h>
+#include <openssl/crypto.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
@@ -270,7 +271,12 @@ CURLcode use_trust_store(CURL*, void* ssl_ctx, void* user) {
 CURLcode global_init() {
   static std::once_flag once;
   static CURLcode result = CURLE_OK;
-  std::call_once(once, [] { result = curl_global_init(CURL_GLOBAL_DEFAULT); });
+  std::call_once(once, [] {
+    // A trust store may still be loading on its own thread when the process ends; OpenSSL must
+    // not tear its state down under it at exit.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+    result = curl_global_init(CURL_GLOBAL_DEFAULT);
+  });
   return result;
 }
 
