@@ -57,8 +57,12 @@ class TrustStore {
     return true;
   }
 
-  // Only after wait() answered true; the store never changes again.
-  X509_STORE* store() const { return store_; }
+  // The loaded store; none while it is still loading or when loading failed. Once set, it never
+  // changes again.
+  X509_STORE* store() {
+    std::lock_guard lock(mutex_);
+    return store_;
+  }
 
  private:
   std::mutex mutex_;
@@ -373,9 +377,13 @@ Result<HttpResponse> send_request(HttpRequest request) {
   const HttpClientOptions& options = request.client_->options;
   std::optional<MonotonicTime> deadline;
   if (options.request_timeout) deadline = started + *options.request_timeout;
-  // The request's own deadline bounds the wait for the trust store too.
-  if (!request.client_->trust->wait(deadline))
-    return Error::message("no reply head within the request timeout");
+  // An https request waits for the trust store, under the request's own deadline. A plain one
+  // does not: should it be redirected to https before the store is in, the library loads the
+  // certificates itself for that connection.
+  if (starts_with_no_case(request.url_, "https:")) {
+    if (!request.client_->trust->wait(deadline))
+      return Error::message("no reply head within the request timeout");
+  }
 
   auto transfer = std::make_unique<HttpTransfer>();
   transfer->client = request.client_;
