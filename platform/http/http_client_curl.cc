@@ -2,11 +2,21 @@
 // the transfer until the final reply head is in, read_json_body runs it on to the end under its
 // own deadline. Our own loop enforces both deadlines, so the time a slow head took never eats
 // into the body's budget.
+//
+// A client's transfers share its multi handle and so its connection pool: the requests of one
+// operation to one host go over one connection with one TLS handshake. The trust store (the
+// system's CA bundle, a few hundred certificates to parse) is loaded once per client, on a
+// thread of its own that starts when the client is built, so that the parsing runs beside
+// whatever the caller does before its first request.
 #include <curl/curl.h>
+#include <openssl/crypto.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -14,13 +24,57 @@
 
 #include "platform/http/http_client.h"
 #include "platform/http/request_headers.h"
+#include "platform/os/thread.h"
 
 namespace velka::platform {
 namespace detail {
 
+// The CA certificates the library would load for each handshake, loaded once. Empty when loading
+// failed: the library then loads them itself and reports the failure the way it always does.
+class TrustStore {
+ public:
+  TrustStore() = default;
+  TrustStore(const TrustStore&) = delete;
+  TrustStore& operator=(const TrustStore&) = delete;
+  ~TrustStore() {
+    if (store_ != nullptr) X509_STORE_free(store_);
+  }
+
+  void set(X509_STORE* store) {
+    {
+      std::lock_guard lock(mutex_);
+      store_ = store;
+      done_ = true;
+    }
+    ready_.notify_all();
+  }
+
+  // Waits until the store is loaded or the deadline passes; false when it passed first.
+  bool wait(const std::optional<MonotonicTime>& deadline) {
+    std::unique_lock lock(mutex_);
+    if (deadline) return ready_.wait_until(lock, *deadline, [this] { return done_; });
+    ready_.wait(lock, [this] { return done_; });
+    return true;
+  }
+
+  // The loaded store; none while it is still loading or when loading failed. Once set, it never
+  // changes again.
+  X509_STORE* store() {
+    std::lock_guard lock(mutex_);
+    return store_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  bool done_ = false;
+  X509_STORE* store_ = nullptr;
+};
+
 struct HttpClientState {
   CURLM* multi = nullptr;
   HttpClientOptions options;
+  std::shared_ptr<TrustStore> trust;
 
   HttpClientState() = default;
   HttpClientState(const HttpClientState&) = delete;
@@ -64,6 +118,7 @@ struct HttpTransfer {
 namespace {
 
 using detail::HttpTransfer;
+using detail::TrustStore;
 
 constexpr int kMaxRedirects = 10;
 constexpr int kLongestPollMs = 1000;
@@ -162,10 +217,70 @@ std::optional<Error> check_timeout(const std::optional<std::chrono::milliseconds
   return std::nullopt;
 }
 
+// The library's own CA file and directory, loaded as its OpenSSL backend loads them for each
+// handshake (file and directory, trusted certificates first, partial chains accepted); none
+// when any of it fails to load.
+X509_STORE* load_trust_store(const std::string& file, const std::string& dir) {
+  X509_STORE* store = X509_STORE_new();
+  if (store == nullptr) return nullptr;
+  bool loaded = !file.empty() || !dir.empty();
+  if (!file.empty() && X509_STORE_load_file(store, file.c_str()) != 1) loaded = false;
+  if (!dir.empty() && X509_STORE_load_path(store, dir.c_str()) != 1) loaded = false;
+  if (!loaded ||
+      X509_STORE_set_flags(store, X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN) != 1) {
+    X509_STORE_free(store);
+    return nullptr;
+  }
+  return store;
+}
+
+std::string info_text(CURL* easy, CURLINFO info) {
+  char* text = nullptr;
+  if (curl_easy_getinfo(easy, info, &text) != CURLE_OK || text == nullptr) return {};
+  return text;
+}
+
+// Starts loading the library's default CA locations on a thread of its own. A thread that cannot
+// be started leaves the loading to the library.
+std::shared_ptr<TrustStore> start_trust_store_load() {
+  auto trust = std::make_shared<TrustStore>();
+  CURL* easy = curl_easy_init();
+  if (easy == nullptr) {
+    trust->set(nullptr);
+    return trust;
+  }
+  std::string file = info_text(easy, CURLINFO_CAINFO);
+  std::string dir = info_text(easy, CURLINFO_CAPATH);
+  curl_easy_cleanup(easy);
+  auto thread = start_thread([trust, file = std::move(file), dir = std::move(dir)] {
+    trust->set(load_trust_store(file, dir));
+  });
+  if (!thread) {
+    trust->set(nullptr);
+    return trust;
+  }
+  thread->detach();
+  return trust;
+}
+
+// Called by the library for each new TLS connection: the connection's context takes a reference
+// to the loaded store in place of the one it would have filled.
+CURLcode use_trust_store(CURL*, void* ssl_ctx, void* user) {
+  auto* store = static_cast<X509_STORE*>(user);
+  if (X509_STORE_up_ref(store) != 1) return CURLE_OUT_OF_MEMORY;
+  SSL_CTX_set_cert_store(static_cast<SSL_CTX*>(ssl_ctx), store);
+  return CURLE_OK;
+}
+
 CURLcode global_init() {
   static std::once_flag once;
   static CURLcode result = CURLE_OK;
-  std::call_once(once, [] { result = curl_global_init(CURL_GLOBAL_DEFAULT); });
+  std::call_once(once, [] {
+    // A trust store may still be loading on its own thread when the process ends; OpenSSL must
+    // not tear its state down under it at exit.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+    result = curl_global_init(CURL_GLOBAL_DEFAULT);
+  });
   return result;
 }
 
@@ -207,6 +322,14 @@ CURLcode configure_transfer(HttpTransfer& transfer, const HttpClientOptions& opt
   set(curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer));
   set(curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body));
   set(curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer));
+  if (X509_STORE* store = transfer.client->trust->store()) {
+    // The locations are already in the store: the library loads nothing itself.
+    set(curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr));
+    set(curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr));
+    set(curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, 0L));
+    set(curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, use_trust_store));
+    set(curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, store));
+  }
   // No cookie engine and no Accept-Encoding: nothing is kept between requests and bodies are
   // taken as sent. The proxy comes from the environment, which the library reads itself.
   return code;
@@ -235,6 +358,7 @@ Result<HttpClient> build_http_client(const HttpClientOptions& options) {
   state->multi = curl_multi_init();
   if (state->multi == nullptr) return Error::message("cannot start the HTTP client");
   curl_multi_setopt(state->multi, CURLMOPT_PIPELINING, static_cast<long>(CURLPIPE_NOTHING));
+  state->trust = start_trust_store_load();
   return HttpClient(std::move(state));
 }
 
@@ -251,6 +375,15 @@ Result<HttpResponse> send_request(HttpRequest request) {
   if (!request.client_) return Error::message("HTTP request without a client");
   const auto started = monotonic_now();
   const HttpClientOptions& options = request.client_->options;
+  std::optional<MonotonicTime> deadline;
+  if (options.request_timeout) deadline = started + *options.request_timeout;
+  // An https request waits for the trust store, under the request's own deadline. A plain one
+  // does not: should it be redirected to https before the store is in, the library loads the
+  // certificates itself for that connection.
+  if (starts_with_no_case(request.url_, "https:")) {
+    if (!request.client_->trust->wait(deadline))
+      return Error::message("no reply head within the request timeout");
+  }
 
   auto transfer = std::make_unique<HttpTransfer>();
   transfer->client = request.client_;
@@ -272,8 +405,6 @@ Result<HttpResponse> send_request(HttpRequest request) {
     return Error::message(curl_multi_strerror(code));
   transfer->attached = true;
 
-  std::optional<MonotonicTime> deadline;
-  if (options.request_timeout) deadline = started + *options.request_timeout;
   if (auto error = run_transfer(
           *transfer, [](const HttpTransfer& t) { return t.head_done; }, deadline,
           "no reply head within the request timeout"))

@@ -77,4 +77,16 @@ Result<CredentialEntry> open_credential(std::string_view service, std::string_vi
   return entry;
 }
 
+Result<std::optional<std::string>> read_credential(const CredentialEntry& entry) {
+  return read_credential(CredentialStore(), entry);
+}
+
+Result<void> write_credential(const CredentialEntry& entry, std::string_view text) {
+  return write_credential(CredentialStore(), entry, text);
+}
+
+Result<bool> remove_credential(const CredentialEntry& entry) {
+  return remove_credential(CredentialStore(), entry);
+}
+
 }  // namespace velka::platform

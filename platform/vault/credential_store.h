@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,32 @@ struct CredentialEntry {
 
 // Fails only when a name breaks the store's limits (empty, not UTF-8, a NUL, too long).
 Result<CredentialEntry> open_credential(std::string_view service, std::string_view account);
+
+namespace detail {
+struct StoreConnection;
+}
+
+// The connection to the store that several operations of one caller share: made by the first
+// operation that needs it and kept by the handle, so that on the Secret Service its session
+// (a key exchange with the daemon) is opened once rather than once per operation. Making a handle
+// touches nothing; copies share the connection; it is used by one thread at a time. Windows has
+// no connection to keep.
+class CredentialStore {
+ public:
+  CredentialStore();
+  detail::StoreConnection& connection() const { return *connection_; }
+
+ private:
+  std::shared_ptr<detail::StoreConnection> connection_;
+};
+
+// The operations below, each over the given store's connection. The forms without a store make
+// a connection of their own for the one operation.
+Result<std::optional<std::string>> read_credential(const CredentialStore& store,
+                                                   const CredentialEntry& entry);
+Result<void> write_credential(const CredentialStore& store, const CredentialEntry& entry,
+                              std::string_view text);
+Result<bool> remove_credential(const CredentialStore& store, const CredentialEntry& entry);
 // The stored text, or none when no entry exists. A stored secret that is not valid text
 // (odd-length or ill-formed UTF-16 on Windows, ill-formed UTF-8 here) is a failure.
 Result<std::optional<std::string>> read_credential(const CredentialEntry& entry);

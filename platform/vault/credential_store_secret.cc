@@ -1,7 +1,8 @@
 // The credential store on the Secret Service (libsecret): one item per (service, account) in the
 // default collection, the text stored unchanged. The Secret Service answers "nothing found" for
 // a locked collection as it does for a missing item, so every operation first checks that the
-// default collection is unlocked and treats a locked item or keyring as a failure.
+// default collection is unlocked and treats a locked item or keyring as a failure. The service
+// connection with its open session is kept by the caller's CredentialStore between operations.
 #ifndef _WIN32
 
 #include <libsecret/secret.h>
@@ -12,6 +13,22 @@
 #include "platform/vault/credential_store.h"
 
 namespace velka::platform {
+namespace detail {
+
+struct StoreConnection {
+  StoreConnection() = default;
+  StoreConnection(const StoreConnection&) = delete;
+  StoreConnection& operator=(const StoreConnection&) = delete;
+  ~StoreConnection() {
+    if (service != nullptr) g_object_unref(service);
+  }
+  SecretService* service = nullptr;  // none until an operation has opened it
+};
+
+}  // namespace detail
+
+CredentialStore::CredentialStore() : connection_(std::make_shared<detail::StoreConnection>()) {}
+
 namespace {
 
 // The schema name is part of how an item is found: every program that shares the entry on
@@ -80,7 +97,10 @@ Attributes entry_attributes(const CredentialEntry& entry) {
                                             "account", entry.account.c_str(), nullptr));
 }
 
-Result<GObjectPtr<SecretService>> open_service() {
+// The store's service, opened with its session by the first operation that needs it.
+Result<SecretService*> service_of(const CredentialStore& store) {
+  detail::StoreConnection& connection = store.connection();
+  if (connection.service != nullptr) return connection.service;
   GErrorSlot error;
   SecretService* service = secret_service_open_sync(
       SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, nullptr, error.out());
@@ -88,7 +108,8 @@ Result<GObjectPtr<SecretService>> open_service() {
     if (service != nullptr) g_object_unref(service);
     return error.to_error("Secret Service unavailable");
   }
-  return GObjectPtr<SecretService>(service);
+  connection.service = service;
+  return service;
 }
 
 // A locked default keyring is a failure, never an empty one. `must_exist`: writing needs the
@@ -126,21 +147,20 @@ Result<ItemList> find_items(SecretService* service, const CredentialEntry& entry
   return items;
 }
 
-// Opens the service, checks the default keyring and lists the entry's items.
-Result<ItemList> locate(GObjectPtr<SecretService>& service, const CredentialEntry& entry,
+// Checks the default keyring and lists the entry's items.
+Result<ItemList> locate(const CredentialStore& store, const CredentialEntry& entry,
                         bool load_secrets) {
-  auto opened = open_service();
-  if (!opened) return opened.error();
-  service = std::move(opened.value());
-  if (auto error = check_default_keyring(service.get(), /*must_exist=*/false)) return *error;
-  return find_items(service.get(), entry, load_secrets);
+  auto service = service_of(store);
+  if (!service) return service.error();
+  if (auto error = check_default_keyring(service.value(), /*must_exist=*/false)) return *error;
+  return find_items(service.value(), entry, load_secrets);
 }
 
 }  // namespace
 
-Result<std::optional<std::string>> read_credential(const CredentialEntry& entry) {
-  GObjectPtr<SecretService> service;
-  auto items = locate(service, entry, /*load_secrets=*/true);
+Result<std::optional<std::string>> read_credential(const CredentialStore& store,
+                                                   const CredentialEntry& entry) {
+  auto items = locate(store, entry, /*load_secrets=*/true);
   if (!items) return items.error();
   if (!items.value()) return std::optional<std::string>();
   auto* item = static_cast<SecretItem*>(items.value()->data);
@@ -153,14 +173,15 @@ Result<std::optional<std::string>> read_credential(const CredentialEntry& entry)
   return std::optional<std::string>(std::move(text));
 }
 
-Result<void> write_credential(const CredentialEntry& entry, std::string_view text) {
+Result<void> write_credential(const CredentialStore& store, const CredentialEntry& entry,
+                              std::string_view text) {
   const auto bytes = utf16_byte_length(text);
   if (!bytes) return Error::message("secret is not valid UTF-8 text");
   if (*bytes > kMaxCredentialBlobBytes) return Error::message("secret is too long for the store");
 
-  auto opened = open_service();
+  auto opened = service_of(store);
   if (!opened) return opened.error();
-  SecretService* service = opened.value().get();
+  SecretService* service = opened.value();
   if (auto error = check_default_keyring(service, /*must_exist=*/true)) return *error;
 
   const Attributes attributes = entry_attributes(entry);
@@ -175,9 +196,8 @@ Result<void> write_credential(const CredentialEntry& entry, std::string_view tex
   return {};
 }
 
-Result<bool> remove_credential(const CredentialEntry& entry) {
-  GObjectPtr<SecretService> service;
-  auto items = locate(service, entry, /*load_secrets=*/false);
+Result<bool> remove_credential(const CredentialStore& store, const CredentialEntry& entry) {
+  auto items = locate(store, entry, /*load_secrets=*/false);
   if (!items) return items.error();
   if (!items.value()) return false;
   for (GList* node = items.value().get(); node != nullptr; node = node->next) {

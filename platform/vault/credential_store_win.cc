@@ -14,7 +14,16 @@
 #include "platform/vault/credential_store.h"
 
 namespace velka::platform {
-Result<std::optional<std::string>> read_credential(const CredentialEntry& entry) {
+
+// Credential Manager is called directly for each operation.
+namespace detail {
+struct StoreConnection {};
+}  // namespace detail
+
+CredentialStore::CredentialStore() : connection_(std::make_shared<detail::StoreConnection>()) {}
+
+Result<std::optional<std::string>> read_credential(const CredentialStore&,
+                                                   const CredentialEntry& entry) {
   const std::wstring target = to_wide(entry.target_name);
   PCREDENTIALW credential = nullptr;
   if (!CredReadW(target.c_str(), CRED_TYPE_GENERIC, 0, &credential)) {
@@ -33,7 +42,8 @@ Result<std::optional<std::string>> read_credential(const CredentialEntry& entry)
   return result;
 }
 
-Result<void> write_credential(const CredentialEntry& entry, std::string_view text) {
+Result<void> write_credential(const CredentialStore&, const CredentialEntry& entry,
+                              std::string_view text) {
   const auto bytes = utf16_byte_length(text);
   if (!bytes) return Error::message("secret is not valid UTF-8 text");
   if (*bytes > kMaxCredentialBlobBytes) return Error::message("secret is too long for the store");
@@ -61,7 +71,7 @@ Result<void> write_credential(const CredentialEntry& entry, std::string_view tex
   return {};
 }
 
-Result<bool> remove_credential(const CredentialEntry& entry) {
+Result<bool> remove_credential(const CredentialStore&, const CredentialEntry& entry) {
   const std::wstring target = to_wide(entry.target_name);
   if (!CredDeleteW(target.c_str(), CRED_TYPE_GENERIC, 0)) {
     const DWORD error = GetLastError();

@@ -68,6 +68,11 @@ struct WindowOptions {
   // document load, after the application's global API scripts. (Views that a page opens with
   // window.open run their opener's scripts too, the engine's way; their calls reach nothing.)
   std::vector<std::string> init_scripts;
+  // Off: the window opens as it is created: it is maximized as asked, its first load starts and
+  // it is shown. On: the window and its webview are built (the engine's share of the start) but
+  // nothing is loaded or shown until ShellWindow::open, which then does what creation would have
+  // done, at the address it is given; `url` is not used.
+  bool open_later = false;
 };
 
 struct WindowEvent {
@@ -116,6 +121,9 @@ class ShellWindow {
   Result<std::string> current_url() const;
   // Loads an address. After clear_browsing_data the load waits until the clearing has ended.
   Result<void> navigate(std::string url) const;
+  // Opens a window created with open_later at `url`, as creation would have opened it; does
+  // nothing for a window that is open already.
+  Result<void> open(WindowUrl url) const;
   // Cookies, storage and caches of the webview's profile (shared by every window of the app).
   Result<void> clear_browsing_data() const;
   // Shows `html` as a document of no origin (about:blank base): it gets no command rights of

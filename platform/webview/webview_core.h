@@ -90,6 +90,13 @@ struct WindowCore {
   std::optional<std::pair<int, int>> requested_size;
   gint64 requested_at = 0;  // g_get_monotonic_time of the request
   bool center_when_sized = false;
+  // How creation opens the window; kept while it waits for ShellWindow::open.
+  struct Opening {
+    bool maximized = false;
+    bool visible = true;
+    bool focused = true;
+  };
+  std::optional<Opening> unopened;
 };
 
 // One call's answer, given once.
@@ -103,6 +110,8 @@ struct PendingReply {
 // Window-side pieces the channel and the app code share.
 void deliver_window_event(WindowCore& window, const WindowEvent& event);
 void create_window_now(const std::shared_ptr<WindowCore>& window, WindowOptions options);
+// Maximizes as asked, starts the first load of `url` and shows the window (main thread).
+void open_now(WindowCore& window, const WindowCore::Opening& opening, const WindowUrl& url);
 void end_loop_when_no_windows(AppCore& app);
 std::shared_ptr<WindowCore> window_of_view(WebKitWebView* view);
 // Runs `body` on the main thread with the window's engine view, as the window's operations run;

@@ -363,16 +363,25 @@ void create_window_now(const std::shared_ptr<WindowCore>& core, WindowOptions op
     g_signal_connect(view, "drag-data-received", G_CALLBACK(on_drag_data_received), core.get());
   }
 
-  if (options.maximized) gtk_window_maximize(window);
-  std::string url = options.url.kind == WindowUrl::Kind::app ? local_page_url(options.url.value)
-                                                             : options.url.value;
-  webkit_web_view_load_uri(view, url.c_str());
-  gtk_widget_show(GTK_WIDGET(view));
-  if (options.visible) {
-    gtk_widget_show(widget);
-    if (options.focused) {
-      gtk_window_present(window);
-      gtk_widget_grab_focus(GTK_WIDGET(view));
+  const WindowCore::Opening opening{options.maximized, options.visible, options.focused};
+  if (options.open_later) {
+    core->unopened = opening;
+    return;
+  }
+  open_now(*core, opening, options.url);
+}
+
+void open_now(WindowCore& core, const WindowCore::Opening& opening, const WindowUrl& address) {
+  if (opening.maximized) gtk_window_maximize(core.window);
+  std::string url =
+      address.kind == WindowUrl::Kind::app ? local_page_url(address.value) : address.value;
+  webkit_web_view_load_uri(core.view, url.c_str());
+  gtk_widget_show(GTK_WIDGET(core.view));
+  if (opening.visible) {
+    gtk_widget_show(GTK_WIDGET(core.window));
+    if (opening.focused) {
+      gtk_window_present(core.window);
+      gtk_widget_grab_focus(GTK_WIDGET(core.view));
     }
   }
 }
@@ -483,6 +492,15 @@ Result<std::string> ShellWindow::current_url() const {
 Result<void> ShellWindow::navigate(std::string url) const {
   return window_op(core_, [url = std::move(url)](WindowCore& w) mutable {
     webview_detail::load_now(w, std::move(url));
+  });
+}
+
+Result<void> ShellWindow::open(WindowUrl url) const {
+  return window_op(core_, [url = std::move(url)](WindowCore& w) {
+    if (!w.unopened) return;
+    const WindowCore::Opening opening = *w.unopened;
+    w.unopened.reset();
+    webview_detail::open_now(w, opening, url);
   });
 }
 

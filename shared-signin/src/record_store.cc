@@ -15,7 +15,7 @@ std::optional<SharedRecord> shared_record_from_text(std::string_view text) {
 platform::Result<std::optional<SharedRecord>> load_shared_record(const SignInContext& context) {
   auto entry = open_vault_entry(context.vault);
   if (!entry) return entry.error();
-  auto text = platform::read_credential(entry.value());
+  auto text = platform::read_credential(context.store, entry.value());
   if (!text) return text.error();
   if (!text.value()) return std::optional<SharedRecord>();
   return shared_record_from_text(*text.value());

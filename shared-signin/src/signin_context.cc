@@ -7,7 +7,8 @@
 namespace velka::signin {
 
 SignInContext make_signin_context(std::filesystem::path record_dir) {
-  return SignInContext{vault_names(), std::move(record_dir), kSignInLockWait, signin_http_client()};
+  return SignInContext{vault_names(), std::move(record_dir), kSignInLockWait, signin_http_client(),
+                       platform::CredentialStore()};
 }
 
 }  // namespace velka::signin

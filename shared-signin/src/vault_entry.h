@@ -20,5 +20,10 @@ platform::Result<VaultEntry> open_vault_entry(const VaultNames& names);
 platform::Result<void> write_vault_entry(const VaultNames& names, std::string_view text);
 // Removes the entry; success also when none exists.
 platform::Result<void> delete_vault_entry(const VaultNames& names);
+// The same two over a store connection that an operation keeps for all of its steps.
+platform::Result<void> write_vault_entry(const platform::CredentialStore& store,
+                                         const VaultNames& names, std::string_view text);
+platform::Result<void> delete_vault_entry(const platform::CredentialStore& store,
+                                          const VaultNames& names);
 
 }  // namespace velka::signin

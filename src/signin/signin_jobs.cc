@@ -35,7 +35,9 @@ std::optional<SignInError> store_session_of(SignInContext& context, DeviceLockGu
   // After slow requests the lock may be another process's by now (one that judged it stale):
   // a write then could undo that process's sign-out.
   if (!lock.still_own()) return SignInError::busy();
-  if (!write_vault_entry(context.vault, record->to_json())) return SignInError::no_vault();
+  if (!write_vault_entry(context.store, context.vault, record->to_json())) {
+    return SignInError::no_vault();
+  }
   return std::nullopt;
 }
 

@@ -27,7 +27,7 @@ OwnSignInReason refused_or_offline(const SignInContext& context, DeviceLockGuard
                                    NetError error) {
   if (error != NetError::Unauthorized) return OwnSignInReason::Offline;
   if (!lock.still_own()) return OwnSignInReason::Busy;
-  (void)delete_vault_entry(context.vault);
+  (void)delete_vault_entry(context.store, context.vault);
   return OwnSignInReason::Refused;
 }
 
@@ -49,7 +49,7 @@ Expected<std::string, OwnSignInReason> hand_off_under_lock(const SignInContext& 
   auto rotated = SharedRecord::create(record.user_id(), refreshed->refresh_token);
   if (!rotated) return unexpected(OwnSignInReason::NoVault);
   if (!lock.still_own()) return unexpected(OwnSignInReason::Busy);
-  if (!write_vault_entry(context.vault, rotated->to_json())) {
+  if (!write_vault_entry(context.store, context.vault, rotated->to_json())) {
     return unexpected(OwnSignInReason::NoVault);
   }
 

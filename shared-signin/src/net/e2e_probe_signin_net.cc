@@ -5,8 +5,13 @@
 //   e2e_probe_signin_net mint-ticket TOKEN | client-session TICKET | refresh TOKEN | logout TOKEN
 //   e2e_probe_signin_net vault-read | vault-write TEXT | vault-delete | vault-remove
 //     (vault operations take optional SERVICE ACCOUNT after their argument; default vault_names())
+//   e2e_probe_signin_net vault-kept TEXT GATE
+//     (one store connection: writes TEXT and reads it back, creates GATE.ready, waits up to 60 s
+//     for GATE to exist, then writes and reads again; prints both outcomes)
 #include <chrono>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/os/clock.h"
@@ -58,7 +63,43 @@ Json store_failure(const platform::Error& error) {
   return out;
 }
 
+// A write of `text` and a read of the entry, both over `store`.
+Json write_and_read(const platform::CredentialStore& store, const VaultNames& names,
+                    const std::string& text) {
+  auto entry = open_vault_entry(names);
+  if (!entry) return store_failure(entry.error());
+  if (auto written = write_vault_entry(store, names, text); !written)
+    return store_failure(written.error());
+  auto read = platform::read_credential(store, entry.value());
+  if (!read) return store_failure(read.error());
+  Json out = platform::json_object();
+  out["ok"] = true;
+  out["value"] = read.value() ? Json(*read.value()) : Json(nullptr);
+  return out;
+}
+
+Json kept_connection(const std::vector<std::string>& args) {
+  if (args.size() < 4) return store_failure(platform::Error::message("usage"));
+  const VaultNames names = vault_names();
+  const platform::CredentialStore store;
+  Json out = platform::json_object();
+  out["ok"] = true;
+  out["first"] = write_and_read(store, names, args[2]);
+  const std::filesystem::path gate(args[3]);
+  std::error_code ignored;
+  std::filesystem::path ready = gate;
+  ready += ".ready";
+  if (platform::Result<platform::File> made = platform::create_file(ready); !made)
+    return store_failure(made.error());
+  const auto until = platform::monotonic_now() + std::chrono::seconds(60);
+  while (!std::filesystem::exists(gate, ignored) && platform::monotonic_now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  out["second"] = write_and_read(store, names, args[2]);
+  return out;
+}
+
 Json vault_operation(const std::string& op, const std::vector<std::string>& args) {
+  if (op == "vault-kept") return kept_connection(args);
   VaultNames names = vault_names();
   const std::size_t names_at = op == "vault-write" ? 3 : 2;
   if (args.size() >= names_at + 2) names = VaultNames{args[names_at], args[names_at + 1]};

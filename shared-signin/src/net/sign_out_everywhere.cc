@@ -22,7 +22,7 @@ Expected<bool, SignInError> sign_out_everywhere(SignInContext& context) {
   // A slow store or logout may have outlasted the lock: once another process has it, this
   // sign-out changes nothing.
   if (!lock->still_own()) return unexpected(SignInError::busy());
-  if (!delete_vault_entry(context.vault)) return unexpected(SignInError::no_vault());
+  if (!delete_vault_entry(context.store, context.vault)) return unexpected(SignInError::no_vault());
   write_signed_out_at(context.record_dir);
   // The lock is released as `lock` ends, after the marker is written.
   return had_record;

@@ -122,7 +122,14 @@ class Display:
             argv += ["--class", wm_class]
         elif pid is None:
             argv += ["--name", ""]
-        found = [int(w) for w in self._x(argv, check=False).split()]
+        env = {**os.environ, **self.env()}
+        for _ in range(20):
+            done = run(argv, env=env, timeout=10)
+            # xdotool gives up on the whole scan when a window goes away while it looks at it
+            # (BadWindow): that says nothing about the other windows, so scan again.
+            if done.returncode == 0 or "BadWindow" not in done.stderr:
+                break
+        found = [int(w) for w in done.stdout.split()]
         if name is not None and wm_class is not None:
             cls = re.compile(wm_class)
             found = [w for w in found if cls.search(self.prop(w, "WM_CLASS") or "")]

@@ -95,6 +95,7 @@ class Request:
     time: float  # time.monotonic() when the head had been read
     sni: str = None
     alpn: str = None  # the protocol negotiated by ALPN, None when the client offered none
+    peer: tuple = None  # the client's (address, port): the same for requests on one connection
 
     def header(self, name: str):
         """The first value of the header (case-insensitive), or None."""
@@ -334,7 +335,8 @@ class StandIn:
             query=urllib.parse.parse_qs(split.query, keep_blank_values=True),
             headers=list(handler.headers.items()), body=body, time=time.monotonic(),
             sni=getattr(conn, "velka_sni", None),
-            alpn=conn.selected_alpn_protocol() if isinstance(conn, ssl.SSLSocket) else None)
+            alpn=conn.selected_alpn_protocol() if isinstance(conn, ssl.SSLSocket) else None,
+            peer=tuple(handler.client_address))
         with self._lock:
             self._requests.append(request)
         if request.path == REPORT_PATH:
@@ -471,6 +473,9 @@ class _Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
 
     def finish_request(self, request, client_address):
         conn = request
+        # A reply goes out as two writes, head then body; with Nagle's algorithm the body would
+        # wait for the client's delayed acknowledgement of the head (about 40 ms on Linux).
+        request.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         self.standin._track(conn, True)
         try:
             if self.tls:

@@ -24,6 +24,11 @@ class StartupBusyTest(ss.SigninShellCase):
 
         started = time.monotonic()
         shell = account.shell(display=display)
+        # While the sign-in waits, the main window may be built but is neither shown nor loaded.
+        time.sleep(max(0.0, started + 2.5 - time.monotonic()))
+        if not ss.log_lines(shell):
+            self.assertEqual(display.windows(pid=shell.pid), [], "no window during the sign-in")
+            self.assertEqual(platform.requests(), [], "no load during the sign-in")
         seen = ss.wait_log(shell, ss.own_sign_in("busy"))
         waited = seen - started
         sys.stderr.write(f"figure: busy logged {waited:.2f} s after the shell started\n")

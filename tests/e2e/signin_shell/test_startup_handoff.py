@@ -48,6 +48,12 @@ class StartupHandOffTest(ss.SigninShellCase):
         self.assertEqual([c["received"] for c in self.refresh.calls], [stored])
         ticket_request = self.platform.wait_request(standin.SIGNIN_TICKET)
         self.assertTrue(ticket_request.header("Authorization").startswith("Bearer at-rot-"))
+        refresh_request = self.platform.wait_request(standin.SIGNIN_REFRESH)
+        # The window's first load (the session address) comes only after both requests.
+        self.assertEqual([r.path for r in self.platform.requests()][:3],
+                         [standin.SIGNIN_REFRESH, standin.SIGNIN_TICKET, standin.SIGNIN_SESSION])
+        self.assertEqual(ticket_request.peer, refresh_request.peer,
+                         "both requests of the start go over one connection")
         # The entry keeps the user and holds the rotated token.
         record = self.account.record(self.refresh.calls[0]["issued"])
         self.assertEqual((record[0], record[1], record[3]), ("record", "user-7", "token=same"))

@@ -4,11 +4,13 @@ one entry per (service, account) holding the text unchanged, the 2560-byte limit
 form, a missing entry told apart from a failure, and a locked keyring or no Secret Service at all
 reported as a failure, never as a missing entry."""
 
+import json
 import os
 import subprocess
 
 import harness
-from signin_net.probe import run_probe
+from harness.procs import Proc
+from signin_net.probe import clean_env, probe_path, run_probe
 
 SERVICE = "velka.test.desktop"  # the build's sign-in service name (VELKA_SIGNIN_SERVICE)
 ACCOUNT = "shared"
@@ -123,6 +125,27 @@ class LockedKeyring(StoreCase):
                          ("vault-remove", ())):
             with self.subTest(op=op):
                 self.assert_fails(self.vault(op, *args), "locked")
+        self.keyring.restart()
+        self.assertEqual(self.read(), RECORD)
+
+    def test_a_connection_kept_between_operations_still_finds_the_keyring_locked(self):
+        # One operation's later steps reuse the connection of its first one; the lock that came
+        # in between is still seen, and nothing is written behind it.
+        gate = os.path.join(harness.temp_dir("gate-"), "go")
+        probe = Proc([probe_path(), "vault-kept", RECORD, gate], name="kept",
+                     env=clean_env(self.keyring.env()), log_dir=harness.temp_dir("kept-"))
+        try:
+            harness.wait_until(lambda: os.path.exists(gate + ".ready") or not probe.running(), 60,
+                               what="the first write")
+            self.keyring.lock()
+            open(gate, "w").close()
+            self.assertEqual(probe.wait(60), 0, probe.stderr())
+        finally:
+            probe.stop()
+        result = json.loads(probe.stdout().splitlines()[-1])
+        self.assertEqual(result["first"], {"ok": True, "value": RECORD})
+        self.assertFalse(result["second"]["ok"], result)
+        self.assertIn("locked", result["second"]["error"])
         self.keyring.restart()
         self.assertEqual(self.read(), RECORD)
 
