@@ -19,7 +19,7 @@
 
 #include "bench/channel/bench_page.h"
 #include "platform/os/json.h"
-#include "platform/webview/e2e_harness.h"
+#include "testing/webview/e2e_harness.h"
 
 extern char** environ;
 

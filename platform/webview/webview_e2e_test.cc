@@ -1,14 +1,14 @@
-// The window service in real windows: each scenario (webview_e2e_scenarios.cc) runs run_app in
-// a child process on a private Xvfb display with openbox, loads pages from a loopback HTTP
-// server and reports what it saw; these tests check the report and the child's exit status.
+// The window service in real windows: each scenario (testing/webview/e2e_scenarios.cc) runs
+// run_app in a child process on a private Xvfb display with openbox, loads pages from a loopback
+// HTTP server and reports what it saw; these tests check the report and the child's exit status.
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <iostream>
 #include <string>
 
-#include "platform/webview/e2e_harness.h"
-#include "platform/webview/e2e_scenario.h"
+#include "testing/webview/e2e_harness.h"
+#include "testing/webview/e2e_scenario.h"
 
 namespace velka::platform::e2e {
 namespace {

@@ -22,7 +22,7 @@
 #include "platform/os/file.h"
 #include "platform/os/process.h"
 #include "shared-signin/src/device_lock.h"
-#include "shared-signin/src/test_dir.h"
+#include "testing/signin/test_dir.h"
 
 namespace velka::signin {
 namespace {

@@ -19,7 +19,7 @@
 #include "platform/os/clock.h"
 #include "platform/os/file.h"
 #include "platform/os/process.h"
-#include "shared-signin/src/test_dir.h"
+#include "testing/signin/test_dir.h"
 
 namespace velka::signin {
 namespace {

@@ -13,7 +13,7 @@
 #include "shared-signin/src/device_lock.h"
 #include "shared-signin/src/record_dir.h"
 #include "shared-signin/src/signed_out_marker.h"
-#include "shared-signin/src/test_dir.h"
+#include "testing/signin/test_dir.h"
 
 namespace velka::signin {
 namespace {

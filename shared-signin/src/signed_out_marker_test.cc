@@ -8,7 +8,7 @@
 
 #include "platform/os/file.h"
 #include "shared-signin/src/shared_record.h"
-#include "shared-signin/src/test_dir.h"
+#include "testing/signin/test_dir.h"
 
 namespace velka::signin {
 namespace {

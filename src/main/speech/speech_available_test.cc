@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "src/main/speech/speech.h"
-#include "src/main/speech/speech_tool_fixture.h"
+#include "testing/speech/speech_tool.h"
 
 namespace velka::speech {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "src/main/speech/speech_texts.h"
-#include "src/main/speech/speech_tool_fixture.h"
+#include "testing/speech/speech_tool.h"
 
 namespace velka::speech {
 namespace {

@@ -8,9 +8,9 @@
 #include <memory>
 #include <thread>
 
-#include "src/main/updater/signature_test_kit.h"
 #include "src/main/updater/update_commands.h"
 #include "src/main/updater/update_texts.h"
+#include "testing/updater/test_publisher.h"
 
 namespace velka::updater {
 namespace {

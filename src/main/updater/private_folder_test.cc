@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "src/main/updater/update_texts.h"
-#include "src/main/updater/updater_test_support.h"
+#include "testing/updater/temp_dir.h"
 
 namespace velka::updater {
 namespace {

@@ -13,7 +13,7 @@
 #include "platform/os/win_system.h"
 #endif
 #include "src/main/updater/update_texts.h"
-#include "src/main/updater/updater_test_support.h"
+#include "testing/updater/temp_dir.h"
 
 namespace velka::updater {
 namespace {

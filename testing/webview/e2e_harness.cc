@@ -1,4 +1,4 @@
-#include "platform/webview/e2e_harness.h"
+#include "testing/webview/e2e_harness.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

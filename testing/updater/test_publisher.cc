@@ -1,4 +1,4 @@
-#include "src/main/updater/signature_test_kit.h"
+#include "testing/updater/test_publisher.h"
 
 #include <gtest/gtest.h>
 

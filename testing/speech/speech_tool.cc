@@ -1,4 +1,4 @@
-#include "src/main/speech/speech_tool_fixture.h"
+#include "testing/speech/speech_tool.h"
 
 #include <chrono>
 #include <fstream>

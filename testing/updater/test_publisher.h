@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "src/main/updater/installer_signer.h"
-#include "src/main/updater/updater_test_support.h"
+#include "testing/updater/temp_dir.h"
 
 namespace velka::updater::testing {
 

@@ -9,9 +9,9 @@
 
 #include "platform/os/json.h"
 #include "platform/webview/command_arg.h"
-#include "platform/webview/e2e_scenario.h"
 #include "platform/webview/webview_core.h"
-#include "platform/webview/webview_e2e_pages.h"
+#include "testing/webview/e2e_pages.h"
+#include "testing/webview/e2e_scenario.h"
 
 namespace velka::platform::e2e {
 namespace {

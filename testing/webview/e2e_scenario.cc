@@ -1,4 +1,4 @@
-#include "platform/webview/e2e_scenario.h"
+#include "testing/webview/e2e_scenario.h"
 
 #include <brotli/encode.h>
 #include <webkit2/webkit2.h>

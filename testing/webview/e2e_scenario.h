@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/webview/e2e_harness.h"
 #include "platform/webview/webview.h"
 #include "platform/webview/webview_core.h"
-#include "platform/webview/webview_e2e_pages.h"
+#include "testing/webview/e2e_harness.h"
+#include "testing/webview/e2e_pages.h"
 
 namespace velka::platform::e2e {
 
