@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Checks the include rules of the README's table: which top folders each folder may include, and
-that system and library headers stay behind platform/. Prints every breach; exits 1 on any."""
+"""Checks the include rules of the README's table: which top folders each folder may include (and
+that only test files include testing/), and that system and library headers stay behind platform/. Prints every breach; exits 1 on any."""
 import pathlib
 import re
 import sys
@@ -22,6 +22,7 @@ RULES = {
     "src/main/window_commands/": ["src/main/window_commands/", "src/main/base/", "config/",
                                   "scripts/", "platform/"],
     "src/signin/": ["src/signin/", "src/main/base/", "shared-signin/", "config/", "platform/"],
+    "testing/": None,  # the tests' support libraries and probes
     "tests/": None,  # tests and benchmarks may include anything of ours
     "bench/": None,
 }
@@ -69,6 +70,8 @@ def breaches(path, text):
         kind, header = match.groups()
         where = f"{path}:{number}: {kind}{header}{'>' if kind == '<' else kind}"
         if kind == '"':
+            if header.startswith("testing/") and is_test_file(path):
+                continue  # a product folder's tests may use its area's testing library
             if allowed is not None and "/" in header and \
                     not any(header.startswith(folder) for folder in allowed):
                 found.append(f"{where}: {prefix} may include only {', '.join(allowed)}")
