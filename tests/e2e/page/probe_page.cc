@@ -21,6 +21,7 @@
 #include "platform/webview/command_arg.h"
 #include "platform/webview/webview.h"
 #include "scripts/bridge_script.h"
+#include "src/main/main_init_script.h"
 #include "src/main/offline/offline_page.h"
 #include "src/main/speech/speech_commands.h"
 
@@ -28,7 +29,6 @@ namespace {
 
 using namespace velka;
 using platform::CommandCall;
-using platform::Json;
 
 struct ProbeOptions {
   std::string start;
@@ -110,12 +110,10 @@ int main() {
     window.title = options.title;
     window.inner_size = {1024, 700};
     window.drag_drop = false;
-    // The shell's prefix, with the values as JSON strings: the same script values for these
-    // plain addresses.
-    window.init_scripts = {options.pre_script +
-                           "\nwindow.__VQ_PANEL_URL=" + platform::json_write(Json(options.start)) +
-                           ";\nwindow.__VQ_BOOT_LANG=\"\";\n" +
-                           std::string(scripts::BRIDGE_SCRIPT)};
+    // The shell's own init script of the main window, without an installer language.
+    window.init_scripts = {
+        options.pre_script + "\n" +
+        shell::main_init_script(options.start, std::nullopt, scripts::BRIDGE_SCRIPT)};
     auto created = shell.create_window(std::move(window));
     if (!created) return created.error();
     if (options.offline) {
