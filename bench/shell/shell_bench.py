@@ -1,8 +1,9 @@
 """The shipped shell (velka-inventory: its real permission table, dispatcher and setup hook,
 maximized as it opens) beside a bare WebKitGTK program (velka_bare_engine: a user script at
 document start and one script message handler with reply), on the same page served by the TLS
-stand-in at the panel address. Runs alternate between the programs in one session; medians and
-shell/bare ratios are printed. Prints figures, asserts nothing.
+stand-in at the panel address. Runs alternate between the programs in one session; medians,
+shell/bare ratios of the medians and the median of the ratios within each round ("paired": the
+two runs of a round follow each other) are printed. Prints figures, asserts nothing.
 
 Rows:
 - small command round trip: mean over N sequential velka_app_ready calls, measured in the page;
@@ -187,6 +188,14 @@ def median_of(runs, field):
     return statistics.median(values) if values else float("nan")
 
 
+def paired_ratio(rounds, field, kind, base="bare"):
+    """The median over rounds of kind/base within each round: the two runs of a round follow each
+    other, so a load that comes and goes on the machine weighs on both sides of one ratio."""
+    ratios = [r[kind][field] / r[base][field] for r in rounds
+              if kind in r and base in r and r[kind].get(field) and r[base].get(field)]
+    return statistics.median(ratios) if ratios else float("nan")
+
+
 def main():
     sandbox.require_sandbox()
     parser = argparse.ArgumentParser()
@@ -216,17 +225,20 @@ def main():
         bench = Bench(options, platform, display, keyring, shell_bin, bare_bin, tool_bin)
         runs = {"bare": [], "shell": [], "signed-in": []}
         starts = {"bare": [], "shell": [], "signed-in": []}
+        paired, paired_starts = [], []
 
         print(f"full page: {options.calls} calls of each kind, {options.chunks} chunks of 1 MiB Base64")
         print(f"{'program':10} {'round':>5} {'start ms':>9} {'small us':>9} {'refused us':>11} "
               f"{'MiB/s':>8} {'RSS MiB':>8}")
         bench.serve_page(full=True)
         for round_ in range(options.rounds):
+            paired.append({})
             for kind in (("bare", "shell") if round_ % 2 == 0 else ("shell", "bare")):
                 r = bench.run(kind)
                 if r is None:
                     continue
                 runs[kind].append(r)
+                paired[-1][kind] = r
                 print(f"{kind:10} {round_:5d} {r['start_ms']:9.1f} {r['small_us']:9.1f} "
                       f"{r['refused_us']:11.1f} {r['mib_s']:8.1f} {r['rss_mib']:8.1f}", flush=True)
 
@@ -235,18 +247,20 @@ def main():
         bench.serve_page(full=False)
         kinds = ("bare", "shell", "signed-in")
         for round_ in range(options.start_rounds):
+            paired_starts.append({})
             for k in range(len(kinds)):
                 kind = kinds[(round_ + k) % len(kinds)]
                 r = bench.run(kind)
                 if r is None:
                     continue
                 starts[kind].append(r)
+                paired_starts[-1][kind] = r
                 lock = r.get("lock_ms")
                 print(f"{kind:10} {round_:5d} {r['start_ms']:9.1f} "
                       f"{'' if lock is None else f'{lock:8.1f}'}", flush=True)
 
     print(f"\nmedians of {len(runs['bare'])} bare and {len(runs['shell'])} shell runs")
-    print(f"{'figure':44} {'bare':>9} {'shell':>9} {'ratio':>7} {'goal':>8}")
+    print(f"{'figure':44} {'bare':>9} {'shell':>9} {'ratio':>7} {'paired':>7} {'goal':>8}")
     rows = [("small command round trip (us)", "small_us", "<= 1.10"),
             ("refused command round trip (us)", "refused_us", "<= 1.10"),
             ("cold start to first answer (ms)", "start_ms", "<= 1.05"),
@@ -255,14 +269,16 @@ def main():
     for label, field, goal in rows:
         bare = median_of(runs["bare"], field)
         shell = median_of(runs["shell"], field)
-        print(f"{label:44} {bare:9.2f} {shell:9.2f} {shell / bare if bare else 0:7.3f} {goal:>8}")
+        print(f"{label:44} {bare:9.2f} {shell:9.2f} {shell / bare if bare else 0:7.3f} "
+              f"{paired_ratio(paired, field, 'shell'):7.3f} {goal:>8}")
     bare = median_of(starts["bare"], "start_ms")
     off = median_of(starts["shell"], "start_ms")
     on = median_of(starts["signed-in"], "start_ms")
     lock = median_of(starts["signed-in"], "lock_ms")
     print(f"\nstart to first answer, medians of {len(starts['bare'])}/{len(starts['shell'])}/"
           f"{len(starts['signed-in'])} runs: bare {bare:.1f} ms, shell signed off {off:.1f} ms "
-          f"(ratio {off / bare if bare else 0:.3f}), signed in {on:.1f} ms")
+          f"(ratio {off / bare if bare else 0:.3f}, paired "
+          f"{paired_ratio(paired_starts, 'start_ms', 'shell'):.3f}), signed in {on:.1f} ms")
     print(f"signed in minus signed off: {on - off:.1f} ms (goal <= 40)")
     print(f"lock file appears after process start: {lock:.1f} ms")
 
