@@ -40,7 +40,12 @@ class ScriptReply final : public PendingReply {
  private:
   static void hand_over(WebKitScriptMessageReply* reply, JSCContext* context,
                         const std::string& text, bool answer) {
-    if (answer) {
+    if (answer && text.find('\0') == std::string::npos) {
+      // The engine's error route carries a plain text: about half the cost of a script value,
+      // which the engine serialises. The channel script reads the answer from the rejection.
+      webkit_script_message_reply_return_error_message(reply, text.c_str());
+    } else if (answer) {
+      // A text holding NUL would be cut short there; it goes as a string value.
       GBytes* bytes = g_bytes_new_static(text.data(), text.size());
       JSCValue* value = jsc_value_new_string_from_bytes(context, bytes);
       g_bytes_unref(bytes);
