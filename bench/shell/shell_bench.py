@@ -6,7 +6,8 @@ shell/bare ratios of the medians and the median of the ratios within each round 
 two runs of a round follow each other) are printed. Prints figures, asserts nothing.
 
 Rows:
-- small command round trip: mean over N sequential velka_app_ready calls, measured in the page;
+- small command round trip: mean over N sequential velka_app_ready calls, measured in the page,
+  and the median of the means of its batches of 100 calls;
 - the same for a name the table refuses;
 - cold start: process start to the page's first command answered;
 - 1 MiB Base64 update chunks (velka_update_begin, then velka_update_chunk), decoded MiB/s;
@@ -48,26 +49,39 @@ PAGE = """<!doctype html><meta charset="utf-8"><title>bench</title><script>
   const V = window.__VELKA__;
   const call = V ? (name, args) => V.core.invoke(name, args) : window.__BARE_INVOKE__;
   const out = {kind: V ? "shell" : "bare"};
+  // The mean over all calls, and the median of the means of batches of 100: a batch that another
+  // program's burst on the machine slowed down moves the median little.
+  const timed = async (one) => {
+    const batches = [];
+    const begin = performance.now();
+    let mark = begin;
+    for (let i = 1; i <= plan.calls; i++) {
+      await one();
+      if (i %% 100 === 0 || i === plan.calls) {
+        const now = performance.now();
+        batches.push((now - mark) * 1000 / (i %% 100 || 100));
+        mark = now;
+      }
+    }
+    batches.sort((a, b) => a - b);
+    return [(performance.now() - begin) * 1000 / plan.calls, batches[batches.length >> 1]];
+  };
   try {
     out.first = await call("velka_app_ready", {});
     out.first_ms = performance.timeOrigin + performance.now();
     if (plan.full) {
       for (let i = 0; i < plan.warm; i++) await call("velka_app_ready", {});
-      let start = performance.now();
-      for (let i = 0; i < plan.calls; i++) await call("velka_app_ready", {});
-      out.small_us = (performance.now() - start) * 1000 / plan.calls;
+      [out.small_us, out.small_batch_us] = await timed(() => call("velka_app_ready", {}));
       for (let i = 0; i < plan.warm; i++) await call(plan.refused, {}).catch(() => {});
       let refusal = null;
-      start = performance.now();
-      for (let i = 0; i < plan.calls; i++) {
+      [out.refused_us, out.refused_batch_us] = await timed(async () => {
         try { await call(plan.refused, {}); } catch (e) { refusal = e; }
-      }
-      out.refused_us = (performance.now() - start) * 1000 / plan.calls;
+      });
       out.refusal = typeof refusal === "string" ? refusal : String(refusal && refusal.message);
       const chunks = (await (await fetch(plan.installer)).text()).split("\\n");
       await call("velka_update_begin", {filename: "bench-installer.deb", total: plan.size});
       let last = 0;
-      start = performance.now();
+      const start = performance.now();
       for (const data of chunks) last = await call("velka_update_chunk", {data});
       out.chunk_ms = performance.now() - start;
       out.last = last;
@@ -262,7 +276,9 @@ def main():
     print(f"\nmedians of {len(runs['bare'])} bare and {len(runs['shell'])} shell runs")
     print(f"{'figure':44} {'bare':>9} {'shell':>9} {'ratio':>7} {'paired':>7} {'goal':>8}")
     rows = [("small command round trip (us)", "small_us", "<= 1.10"),
+            ("  median of batches of 100 (us)", "small_batch_us", "<= 1.10"),
             ("refused command round trip (us)", "refused_us", "<= 1.10"),
+            ("  median of batches of 100 (us)", "refused_batch_us", "<= 1.10"),
             ("cold start to first answer (ms)", "start_ms", "<= 1.05"),
             ("1 MiB Base64 update chunks (decoded MiB/s)", "mib_s", ">= 0.95"),
             ("UI process peak RSS (MiB)", "rss_mib", "<= 1.05")]
