@@ -7,7 +7,7 @@ two runs of a round follow each other) are printed. Prints figures, asserts noth
 
 Rows:
 - small command round trip: mean over N sequential velka_app_ready calls, measured in the page,
-  and the median of the means of its batches of 100 calls;
+  and the median of the means of its five batches;
 - the same for a name the table refuses;
 - cold start: process start to the page's first command answered;
 - 1 MiB Base64 update chunks (velka_update_begin, then velka_update_chunk), decoded MiB/s;
@@ -49,17 +49,19 @@ PAGE = """<!doctype html><meta charset="utf-8"><title>bench</title><script>
   const V = window.__VELKA__;
   const call = V ? (name, args) => V.core.invoke(name, args) : window.__BARE_INVOKE__;
   const out = {kind: V ? "shell" : "bare"};
-  // The mean over all calls, and the median of the means of batches of 100: a batch that another
-  // program's burst on the machine slowed down moves the median little.
+  // The mean over all calls, and the median of the means of five batches: a batch that another
+  // program's burst on the machine slowed down moves the median little. The page's clock ticks
+  // in whole milliseconds, so a batch has to last tens of them.
   const timed = async (one) => {
+    const size = Math.max(1, Math.floor(plan.calls / 5));
     const batches = [];
     const begin = performance.now();
     let mark = begin;
     for (let i = 1; i <= plan.calls; i++) {
       await one();
-      if (i %% 100 === 0 || i === plan.calls) {
+      if (i %% size === 0 || i === plan.calls) {
         const now = performance.now();
-        batches.push((now - mark) * 1000 / (i %% 100 || 100));
+        batches.push((now - mark) * 1000 / (i %% size || size));
         mark = now;
       }
     }
@@ -276,9 +278,9 @@ def main():
     print(f"\nmedians of {len(runs['bare'])} bare and {len(runs['shell'])} shell runs")
     print(f"{'figure':44} {'bare':>9} {'shell':>9} {'ratio':>7} {'paired':>7} {'goal':>8}")
     rows = [("small command round trip (us)", "small_us", "<= 1.10"),
-            ("  median of batches of 100 (us)", "small_batch_us", "<= 1.10"),
+            ("  median of five batches (us)", "small_batch_us", "<= 1.10"),
             ("refused command round trip (us)", "refused_us", "<= 1.10"),
-            ("  median of batches of 100 (us)", "refused_batch_us", "<= 1.10"),
+            ("  median of five batches (us)", "refused_batch_us", "<= 1.10"),
             ("cold start to first answer (ms)", "start_ms", "<= 1.05"),
             ("1 MiB Base64 update chunks (decoded MiB/s)", "mib_s", ">= 0.95"),
             ("UI process peak RSS (MiB)", "rss_mib", "<= 1.05")]
