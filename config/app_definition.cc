@@ -18,7 +18,7 @@ platform::AppDefinition app_definition(std::shared_ptr<const AppContext> context
   definition.authorize = [context](std::string_view command, std::string_view window_label,
                                    std::string_view webview_label,
                                    const platform::CallOrigin& origin) {
-    return authorize(context->authority, command, window_label, webview_label, origin).ok();
+    return is_authorized(context->authority, command, window_label, webview_label, origin);
   };
   return definition;
 }

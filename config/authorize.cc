@@ -31,11 +31,20 @@ bool label_matches(const CommandGrant& grant, std::string_view window_label,
   return false;
 }
 
+bool grant_matches(const CommandGrant& grant, std::string_view window_label,
+                   std::string_view webview_label, const platform::CallOrigin& origin) {
+  return context_matches(grant, origin) && label_matches(grant, window_label, webview_label);
+}
+
+// Judged on every call: stops at the first matching grant and allocates nothing.
 bool any_match(const GrantTable& table, std::string_view command, std::string_view window_label,
                std::string_view webview_label, const platform::CallOrigin& origin) {
   const auto it = table.find(command);
-  return it != table.end() &&
-         !matching_grants(it->second, window_label, webview_label, origin).empty();
+  if (it == table.end()) return false;
+  for (const auto& grant : it->second) {
+    if (grant_matches(grant, window_label, webview_label, origin)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -46,18 +55,22 @@ std::vector<const CommandGrant*> matching_grants(const std::vector<CommandGrant>
                                                  const platform::CallOrigin& origin) {
   std::vector<const CommandGrant*> found;
   for (const auto& grant : grants) {
-    if (context_matches(grant, origin) && label_matches(grant, window_label, webview_label)) {
-      found.push_back(&grant);
-    }
+    if (grant_matches(grant, window_label, webview_label, origin)) found.push_back(&grant);
   }
   return found;
+}
+
+bool is_authorized(const CommandAuthority& authority, std::string_view command,
+                   std::string_view window_label, std::string_view webview_label,
+                   const platform::CallOrigin& origin) {
+  return !any_match(authority.denied_commands, command, window_label, webview_label, origin) &&
+         any_match(authority.allowed_commands, command, window_label, webview_label, origin);
 }
 
 platform::Result<void> authorize(const CommandAuthority& authority, std::string_view command,
                                  std::string_view window_label, std::string_view webview_label,
                                  const platform::CallOrigin& origin) {
-  if (any_match(authority.denied_commands, command, window_label, webview_label, origin) ||
-      !any_match(authority.allowed_commands, command, window_label, webview_label, origin)) {
+  if (!is_authorized(authority, command, window_label, webview_label, origin)) {
     return platform::Error::message(command_not_allowed_text(command));
   }
   return {};

@@ -17,8 +17,13 @@ std::vector<const CommandGrant*> matching_grants(const std::vector<CommandGrant>
                                                  std::string_view webview_label,
                                                  const platform::CallOrigin& origin);
 
-// Success when an allow grant matches and no deny grant does; else "Command {} not allowed by
-// ACL" with the command's name.
+// Whether an allow grant matches and no deny grant does: the test the channel makes for every
+// call, without building the refusal's text.
+bool is_authorized(const CommandAuthority& authority, std::string_view command,
+                   std::string_view window_label, std::string_view webview_label,
+                   const platform::CallOrigin& origin);
+
+// Success when is_authorized holds; else "Command {} not allowed by ACL" with the command's name.
 platform::Result<void> authorize(const CommandAuthority& authority, std::string_view command,
                                  std::string_view window_label, std::string_view webview_label,
                                  const platform::CallOrigin& origin);

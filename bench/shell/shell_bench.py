@@ -1,11 +1,13 @@
 """The shipped shell (velka-inventory: its real permission table, dispatcher and setup hook,
 maximized as it opens) beside a bare WebKitGTK program (velka_bare_engine: a user script at
 document start and one script message handler with reply), on the same page served by the TLS
-stand-in at the panel address. Runs alternate between the programs in one session; medians and
-shell/bare ratios are printed. Prints figures, asserts nothing.
+stand-in at the panel address. Runs alternate between the programs in one session; medians,
+shell/bare ratios of the medians and the median of the ratios within each round ("paired": the
+two runs of a round follow each other) are printed. Prints figures, asserts nothing.
 
 Rows:
-- small command round trip: mean over N sequential velka_app_ready calls, measured in the page;
+- small command round trip: mean over N sequential velka_app_ready calls, measured in the page,
+  and the median of the means of its five batches;
 - the same for a name the table refuses;
 - cold start: process start to the page's first command answered;
 - 1 MiB Base64 update chunks (velka_update_begin, then velka_update_chunk), decoded MiB/s;
@@ -47,26 +49,41 @@ PAGE = """<!doctype html><meta charset="utf-8"><title>bench</title><script>
   const V = window.__VELKA__;
   const call = V ? (name, args) => V.core.invoke(name, args) : window.__BARE_INVOKE__;
   const out = {kind: V ? "shell" : "bare"};
+  // The mean over all calls, and the median of the means of five batches: a batch that another
+  // program's burst on the machine slowed down moves the median little. The page's clock ticks
+  // in whole milliseconds, so a batch has to last tens of them.
+  const timed = async (one) => {
+    const size = Math.max(1, Math.floor(plan.calls / 5));
+    const batches = [];
+    const begin = performance.now();
+    let mark = begin;
+    for (let i = 1; i <= plan.calls; i++) {
+      await one();
+      if (i %% size === 0 || i === plan.calls) {
+        const now = performance.now();
+        batches.push((now - mark) * 1000 / (i %% size || size));
+        mark = now;
+      }
+    }
+    batches.sort((a, b) => a - b);
+    return [(performance.now() - begin) * 1000 / plan.calls, batches[batches.length >> 1]];
+  };
   try {
     out.first = await call("velka_app_ready", {});
     out.first_ms = performance.timeOrigin + performance.now();
     if (plan.full) {
       for (let i = 0; i < plan.warm; i++) await call("velka_app_ready", {});
-      let start = performance.now();
-      for (let i = 0; i < plan.calls; i++) await call("velka_app_ready", {});
-      out.small_us = (performance.now() - start) * 1000 / plan.calls;
+      [out.small_us, out.small_batch_us] = await timed(() => call("velka_app_ready", {}));
       for (let i = 0; i < plan.warm; i++) await call(plan.refused, {}).catch(() => {});
       let refusal = null;
-      start = performance.now();
-      for (let i = 0; i < plan.calls; i++) {
+      [out.refused_us, out.refused_batch_us] = await timed(async () => {
         try { await call(plan.refused, {}); } catch (e) { refusal = e; }
-      }
-      out.refused_us = (performance.now() - start) * 1000 / plan.calls;
+      });
       out.refusal = typeof refusal === "string" ? refusal : String(refusal && refusal.message);
       const chunks = (await (await fetch(plan.installer)).text()).split("\\n");
       await call("velka_update_begin", {filename: "bench-installer.deb", total: plan.size});
       let last = 0;
-      start = performance.now();
+      const start = performance.now();
       for (const data of chunks) last = await call("velka_update_chunk", {data});
       out.chunk_ms = performance.now() - start;
       out.last = last;
@@ -187,6 +204,14 @@ def median_of(runs, field):
     return statistics.median(values) if values else float("nan")
 
 
+def paired_ratio(rounds, field, kind, base="bare"):
+    """The median over rounds of kind/base within each round: the two runs of a round follow each
+    other, so a load that comes and goes on the machine weighs on both sides of one ratio."""
+    ratios = [r[kind][field] / r[base][field] for r in rounds
+              if kind in r and base in r and r[kind].get(field) and r[base].get(field)]
+    return statistics.median(ratios) if ratios else float("nan")
+
+
 def main():
     sandbox.require_sandbox()
     parser = argparse.ArgumentParser()
@@ -216,17 +241,20 @@ def main():
         bench = Bench(options, platform, display, keyring, shell_bin, bare_bin, tool_bin)
         runs = {"bare": [], "shell": [], "signed-in": []}
         starts = {"bare": [], "shell": [], "signed-in": []}
+        paired, paired_starts = [], []
 
         print(f"full page: {options.calls} calls of each kind, {options.chunks} chunks of 1 MiB Base64")
         print(f"{'program':10} {'round':>5} {'start ms':>9} {'small us':>9} {'refused us':>11} "
               f"{'MiB/s':>8} {'RSS MiB':>8}")
         bench.serve_page(full=True)
         for round_ in range(options.rounds):
+            paired.append({})
             for kind in (("bare", "shell") if round_ % 2 == 0 else ("shell", "bare")):
                 r = bench.run(kind)
                 if r is None:
                     continue
                 runs[kind].append(r)
+                paired[-1][kind] = r
                 print(f"{kind:10} {round_:5d} {r['start_ms']:9.1f} {r['small_us']:9.1f} "
                       f"{r['refused_us']:11.1f} {r['mib_s']:8.1f} {r['rss_mib']:8.1f}", flush=True)
 
@@ -235,34 +263,40 @@ def main():
         bench.serve_page(full=False)
         kinds = ("bare", "shell", "signed-in")
         for round_ in range(options.start_rounds):
+            paired_starts.append({})
             for k in range(len(kinds)):
                 kind = kinds[(round_ + k) % len(kinds)]
                 r = bench.run(kind)
                 if r is None:
                     continue
                 starts[kind].append(r)
+                paired_starts[-1][kind] = r
                 lock = r.get("lock_ms")
                 print(f"{kind:10} {round_:5d} {r['start_ms']:9.1f} "
                       f"{'' if lock is None else f'{lock:8.1f}'}", flush=True)
 
     print(f"\nmedians of {len(runs['bare'])} bare and {len(runs['shell'])} shell runs")
-    print(f"{'figure':44} {'bare':>9} {'shell':>9} {'ratio':>7} {'goal':>8}")
+    print(f"{'figure':44} {'bare':>9} {'shell':>9} {'ratio':>7} {'paired':>7} {'goal':>8}")
     rows = [("small command round trip (us)", "small_us", "<= 1.10"),
+            ("  median of five batches (us)", "small_batch_us", "<= 1.10"),
             ("refused command round trip (us)", "refused_us", "<= 1.10"),
+            ("  median of five batches (us)", "refused_batch_us", "<= 1.10"),
             ("cold start to first answer (ms)", "start_ms", "<= 1.05"),
             ("1 MiB Base64 update chunks (decoded MiB/s)", "mib_s", ">= 0.95"),
             ("UI process peak RSS (MiB)", "rss_mib", "<= 1.05")]
     for label, field, goal in rows:
         bare = median_of(runs["bare"], field)
         shell = median_of(runs["shell"], field)
-        print(f"{label:44} {bare:9.2f} {shell:9.2f} {shell / bare if bare else 0:7.3f} {goal:>8}")
+        print(f"{label:44} {bare:9.2f} {shell:9.2f} {shell / bare if bare else 0:7.3f} "
+              f"{paired_ratio(paired, field, 'shell'):7.3f} {goal:>8}")
     bare = median_of(starts["bare"], "start_ms")
     off = median_of(starts["shell"], "start_ms")
     on = median_of(starts["signed-in"], "start_ms")
     lock = median_of(starts["signed-in"], "lock_ms")
     print(f"\nstart to first answer, medians of {len(starts['bare'])}/{len(starts['shell'])}/"
           f"{len(starts['signed-in'])} runs: bare {bare:.1f} ms, shell signed off {off:.1f} ms "
-          f"(ratio {off / bare if bare else 0:.3f}), signed in {on:.1f} ms")
+          f"(ratio {off / bare if bare else 0:.3f}, paired "
+          f"{paired_ratio(paired_starts, 'start_ms', 'shell'):.3f}), signed in {on:.1f} ms")
     print(f"signed in minus signed off: {on - off:.1f} ms (goal <= 40)")
     print(f"lock file appears after process start: {lock:.1f} ms")
 

@@ -1,7 +1,8 @@
 // Failures carried as values: a Result<T> holds either a T or an Error with the system's display
-// text. Nothing in the shell throws across a module line.
+// text, a Result<T, E> a T or an E. Nothing in the shell throws across a module line.
 #pragma once
 
+#include <concepts>
 #include <string>
 #include <utility>
 #include <variant>
@@ -25,11 +26,25 @@ struct Error {
   bool not_found() const;       // ENOENT; ERROR_FILE_NOT_FOUND (2) or ERROR_PATH_NOT_FOUND (3)
 };
 
-template <typename T>
+// A failure of a type other than Error, for operations whose failures are words (a sign-in's
+// SignInError, the device lock's LockError) rather than system errors. It is spelled out at the
+// return, unexpected(LockError{...}), so that a failure never passes for a value by conversion.
+template <typename E>
+struct Unexpected {
+  E error;
+};
+
+template <typename E>
+Unexpected<E> unexpected(E error) {
+  return Unexpected<E>{std::move(error)};
+}
+
+template <typename T, typename E = Error>
 class [[nodiscard]] Result {
  public:
   Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}
-  Result(Error error) : v_(std::in_place_index<1>, std::move(error)) {}
+  Result(E error) requires std::same_as<E, Error> : v_(std::in_place_index<1>, std::move(error)) {}
+  Result(Unexpected<E> failure) : v_(std::in_place_index<1>, std::move(failure.error)) {}
 
   bool ok() const { return v_.index() == 0; }
   explicit operator bool() const { return ok(); }
@@ -42,24 +57,25 @@ class [[nodiscard]] Result {
   T& operator*() & { return value(); }
   const T& operator*() const& { return value(); }
 
-  const Error& error() const { return std::get<1>(v_); }
+  const E& error() const { return std::get<1>(v_); }
 
  private:
-  std::variant<T, Error> v_;
+  std::variant<T, E> v_;
 };
 
-template <>
-class [[nodiscard]] Result<void> {
+template <typename E>
+class [[nodiscard]] Result<void, E> {
  public:
   Result() = default;
-  Result(Error error) : error_(std::move(error)), ok_(false) {}
+  Result(E error) requires std::same_as<E, Error> : error_(std::move(error)), ok_(false) {}
+  Result(Unexpected<E> failure) : error_(std::move(failure.error)), ok_(false) {}
 
   bool ok() const { return ok_; }
   explicit operator bool() const { return ok_; }
-  const Error& error() const { return error_; }
+  const E& error() const { return error_; }
 
  private:
-  Error error_;
+  E error_;
   bool ok_ = true;
 };
 

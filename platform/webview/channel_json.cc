@@ -1,58 +1,21 @@
 #include "platform/webview/channel_json.h"
 
 #include <charconv>
-#include <cstring>
 
-#include "platform/os/text.h"
+#include "platform/os/json_string.h"
 
 namespace velka::platform::webview_detail {
 namespace {
 
-constexpr uint64_t kOnes = 0x0101010101010101ull;
-constexpr uint64_t kHighs = 0x8080808080808080ull;
-
-// Whether any byte of `w` is below 0x20, is '"' or '\\', or has its high bit set: the bytes a
-// string run stops at.
-inline bool word_needs_care(uint64_t w) {
-  uint64_t below_space = (w - kOnes * 0x20) & ~w;
-  uint64_t x = w ^ (kOnes * '"');
-  uint64_t quote = (x - kOnes) & ~x;
-  uint64_t y = w ^ (kOnes * '\\');
-  uint64_t backslash = (y - kOnes) & ~y;
-  return ((below_space | quote | backslash) & kHighs) != 0 || (w & kHighs) != 0;
-}
-
-// Length of the well-formed UTF-8 sequence at p (first byte >= 0x80), or 0.
-size_t utf8_sequence_length(const unsigned char* p, const unsigned char* end) {
-  unsigned char b = p[0];
-  size_t len;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (b >= 0xC2 && b <= 0xDF) {
-    len = 2;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    len = 3;
-    if (b == 0xE0) lo = 0xA0;
-    if (b == 0xED) hi = 0x9F;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    len = 4;
-    if (b == 0xF0) lo = 0x90;
-    if (b == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
-  }
-  if (static_cast<size_t>(end - p) < len) return 0;
-  if (p[1] < lo || p[1] > hi) return 0;
-  for (size_t i = 2; i < len; ++i) {
-    if (p[i] < 0x80 || p[i] > 0xBF) return 0;
-  }
-  return len;
-}
+// The engine writes lone surrogates of invalid UTF-16 as \u escapes; raw bytes must be UTF-8.
+constexpr JsonStringRules kChannelStrings{.replace_lone_surrogates = true, .check_utf8 = true};
 
 class Reader {
  public:
   Reader(std::string_view text, int max_depth)
-      : p_(reinterpret_cast<const unsigned char*>(text.data())),
-        end_(p_ + text.size()),
+      : begin_(reinterpret_cast<const unsigned char*>(text.data())),
+        p_(begin_),
+        end_(begin_ + text.size()),
         max_depth_(max_depth) {}
 
   Result<Json> read_document() {
@@ -250,117 +213,29 @@ class Reader {
     return true;
   }
 
-  bool read_hex4(uint32_t& out) {
-    if (end_ - p_ < 4) return fail("invalid escape");
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) {
-      unsigned char c = p_[i];
-      v <<= 4;
-      if (c >= '0' && c <= '9') {
-        v |= c - '0';
-      } else if (c >= 'a' && c <= 'f') {
-        v |= c - 'a' + 10;
-      } else if (c >= 'A' && c <= 'F') {
-        v |= c - 'A' + 10;
-      } else {
-        return fail("invalid escape");
-      }
-    }
-    p_ += 4;
-    out = v;
-    return true;
-  }
-
-  bool read_escape(std::string& out) {
-    ++p_;  // the backslash
-    if (p_ == end_) return fail("invalid escape");
-    unsigned char c = *p_++;
-    switch (c) {
-      case '"':
-        out.push_back('"');
-        return true;
-      case '\\':
-        out.push_back('\\');
-        return true;
-      case '/':
-        out.push_back('/');
-        return true;
-      case 'b':
-        out.push_back('\b');
-        return true;
-      case 'f':
-        out.push_back('\f');
-        return true;
-      case 'n':
-        out.push_back('\n');
-        return true;
-      case 'r':
-        out.push_back('\r');
-        return true;
-      case 't':
-        out.push_back('\t');
-        return true;
-      case 'u':
-        break;
-      default:
-        return fail("invalid escape");
-    }
-    uint32_t unit = 0;
-    if (!read_hex4(unit)) return false;
-    if (unit >= 0xD800 && unit <= 0xDBFF) {
-      // A high surrogate counts only with a low one right after it.
-      if (end_ - p_ >= 6 && p_[0] == '\\' && p_[1] == 'u') {
-        const unsigned char* save = p_;
-        p_ += 2;
-        uint32_t low = 0;
-        if (!read_hex4(low)) return false;
-        if (low >= 0xDC00 && low <= 0xDFFF) {
-          append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
-          return true;
-        }
-        p_ = save;
-      }
-      append_utf8(out, 0xFFFD);
-      return true;
-    }
-    if (unit >= 0xDC00 && unit <= 0xDFFF) {
-      append_utf8(out, 0xFFFD);
-      return true;
-    }
-    append_utf8(out, unit);
-    return true;
-  }
-
   bool read_string(std::string& out) {
-    ++p_;  // the opening quote
-    while (true) {
-      const unsigned char* run = p_;
-      while (end_ - p_ >= 8) {
-        uint64_t w;
-        std::memcpy(&w, p_, 8);
-        if (word_needs_care(w)) break;
-        p_ += 8;
-      }
-      while (p_ != end_ && *p_ >= 0x20 && *p_ < 0x80 && *p_ != '"' && *p_ != '\\') ++p_;
-      out.append(reinterpret_cast<const char*>(run), static_cast<size_t>(p_ - run));
-      if (p_ == end_) return fail("unterminated string");
-      unsigned char c = *p_;
-      if (c == '"') {
-        ++p_;
+    const std::string_view text(reinterpret_cast<const char*>(begin_),
+                                static_cast<size_t>(end_ - begin_));
+    size_t pos = static_cast<size_t>(p_ - begin_);
+    const JsonStringFault fault = read_json_string(text, pos, &out, kChannelStrings);
+    p_ = begin_ + pos;
+    switch (fault) {
+      case JsonStringFault::kNone:
         return true;
-      }
-      if (c == '\\') {
-        if (!read_escape(out)) return false;
-        continue;
-      }
-      if (c < 0x20) return fail("control character in string");
-      size_t len = utf8_sequence_length(p_, end_);
-      if (len == 0) return fail("invalid UTF-8 in string");
-      out.append(reinterpret_cast<const char*>(p_), len);
-      p_ += len;
+      case JsonStringFault::kUnterminated:
+        return fail("unterminated string");
+      case JsonStringFault::kControlCharacter:
+        return fail("control character in string");
+      case JsonStringFault::kBadUtf8:
+        return fail("invalid UTF-8 in string");
+      case JsonStringFault::kBadEscape:
+      case JsonStringFault::kLoneSurrogate:
+        break;
     }
+    return fail("invalid escape");
   }
 
+  const unsigned char* begin_;
   const unsigned char* p_;
   const unsigned char* end_;
   int max_depth_;

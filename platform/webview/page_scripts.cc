@@ -215,7 +215,9 @@ std::string channel_script(std::string_view key) {
   //
   // A call goes out as one text: key, view token, "1" for the top frame, the document's origin,
   // a line feed and the page's JSON; with large strings beside it, as an array of that text and
-  // the strings.
+  // the strings. Its answer comes back as one text, the call's number, "1" and the JSON value or
+  // "0" and the failure, as the message of the reply's rejection (or, when it holds NUL, as the
+  // reply's value); the page's promise is settled from that text alone.
   std::string script = R"JS((function () {
   "use strict";
   var KEY = ")JS";
@@ -238,9 +240,12 @@ std::string channel_script(std::string_view key) {
     } catch (err) {
       return;
     }
-    answer.then(function (r) {
-      if (typeof r === "string") doc.dispatchEvent(new CustomEvent("__velka_reply__", { detail: r }));
-    }, function () {});
+    answer.then(deliver, function (e) {
+      if (e instanceof Error) deliver(e.message);
+    });
+  }
+  function deliver(r) {
+    if (typeof r === "string") doc.dispatchEvent(new CustomEvent("__velka_reply__", { detail: r }));
   }
   self.)JS";
   script += kChannelViewFunction;

@@ -38,23 +38,39 @@ class ScriptReply final : public PendingReply {
   }
 
  private:
+  static void hand_over(WebKitScriptMessageReply* reply, JSCContext* context,
+                        const std::string& text, bool answer) {
+    if (answer && text.find('\0') == std::string::npos) {
+      // The engine's error route carries a plain text: about half the cost of a script value,
+      // which the engine serialises. The channel script reads the answer from the rejection.
+      webkit_script_message_reply_return_error_message(reply, text.c_str());
+    } else if (answer) {
+      // A text holding NUL would be cut short there; it goes as a string value.
+      GBytes* bytes = g_bytes_new_static(text.data(), text.size());
+      JSCValue* value = jsc_value_new_string_from_bytes(context, bytes);
+      g_bytes_unref(bytes);
+      webkit_script_message_reply_return_value(reply, value);
+      g_object_unref(value);
+    }
+    webkit_script_message_reply_unref(reply);
+    g_object_unref(context);
+  }
+
   void release(std::string text, bool answer) {
     WebKitScriptMessageReply* reply = reply_;
     JSCContext* context = context_;
     reply_ = nullptr;
     context_ = nullptr;
     if (reply == nullptr) return;
+    // A synchronous command answers while its call is still being received: straight to the
+    // engine, without a closure on the heap.
+    if (app_->on_main_thread() && !app_->loop_gone.load()) {
+      hand_over(reply, context, text, answer);
+      return;
+    }
     // When the loop is gone the process is ending; the references go with it.
     app_->run_on_main([reply, context, text = std::move(text), answer] {
-      if (answer) {
-        GBytes* bytes = g_bytes_new_static(text.data(), text.size());
-        JSCValue* value = jsc_value_new_string_from_bytes(context, bytes);
-        g_bytes_unref(bytes);
-        webkit_script_message_reply_return_value(reply, value);
-        g_object_unref(value);
-      }
-      webkit_script_message_reply_unref(reply);
-      g_object_unref(context);
+      hand_over(reply, context, text, answer);
     });
   }
 

@@ -13,6 +13,9 @@
 
 namespace velka::signin {
 
+using platform::Result;
+using platform::unexpected;
+
 namespace {
 
 std::filesystem::path guard_path_for(const std::filesystem::path& lock_path) {
@@ -168,8 +171,8 @@ void DeviceLockGuard::release() {
   file_.close();
 }
 
-Expected<DeviceLockGuard, LockError> acquire_device_lock(const std::filesystem::path& dir,
-                                                         std::chrono::nanoseconds wait) {
+Result<DeviceLockGuard, LockError> acquire_device_lock(const std::filesystem::path& dir,
+                                                       std::chrono::nanoseconds wait) {
   if (auto made = prepare_record_dir(dir); !made) {
     return unexpected(LockError{LockError::Kind::FileError, made.error().text});
   }

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "platform/os/file_lock.h"
-#include "shared-signin/src/expected.h"
+#include "platform/os/result.h"
 
 namespace velka::signin {
 
@@ -79,8 +79,8 @@ class DeviceLockGuard {
 // fresh lock stands there, polling every 40 ms. A stale lock is broken and the lock tried again
 // at once; a stale one that cannot be deleted (a directory in its place, a folder that refuses
 // the deletion) counts as held, so the wait keeps its bound and its pause and ends in Busy.
-Expected<DeviceLockGuard, LockError> acquire_device_lock(const std::filesystem::path& dir,
-                                                         std::chrono::nanoseconds wait);
+platform::Result<DeviceLockGuard, LockError> acquire_device_lock(const std::filesystem::path& dir,
+                                                                 std::chrono::nanoseconds wait);
 
 // True when a lock written at `last_write_ticks` is older than 20 s at `now_ticks`; a lock from
 // the future is never stale.

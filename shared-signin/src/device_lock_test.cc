@@ -24,6 +24,7 @@
 namespace velka::signin {
 namespace {
 
+using platform::Result;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
@@ -65,8 +66,8 @@ double age_s(const std::filesystem::path& path) {
 
 // acquire_device_lock on a thread of its own: a call that never returns ends the whole test
 // program with a message instead of hanging it until the test runner gives up.
-Expected<DeviceLockGuard, LockError> acquire_or_die(const std::filesystem::path& dir,
-                                                    std::chrono::nanoseconds wait) {
+Result<DeviceLockGuard, LockError> acquire_or_die(const std::filesystem::path& dir,
+                                                  std::chrono::nanoseconds wait) {
   auto pending = std::async(std::launch::async, [&] { return acquire_device_lock(dir, wait); });
   if (pending.wait_for(wait + seconds(10)) != std::future_status::ready) {
     std::fprintf(stderr, "acquire_device_lock still runs 10 s after its wait\n");
@@ -231,7 +232,7 @@ TEST(DeviceLock, StoppedHolderOfTheGuardDelaysOnlyBoundedly) {
   const auto path = plant_lock(dir, -seconds(30));
   auto peer = platform::ExclusiveFileLock::acquire(dir.path() / "device.lock.guard", seconds(0));
   ASSERT_TRUE(peer.ok() && peer->has_value());
-  std::optional<Expected<DeviceLockGuard, LockError>> lock;
+  std::optional<Result<DeviceLockGuard, LockError>> lock;
   const auto start = platform::monotonic_now();
   // Another thread: the guard keeps one process's two opens of the file apart too.
   std::thread([&] { lock.emplace(acquire_or_die(dir.path(), milliseconds(300))); }).join();

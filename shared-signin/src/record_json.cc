@@ -3,6 +3,7 @@
 #include <limits>
 #include <vector>
 
+#include "platform/os/json_string.h"
 #include "platform/os/text.h"
 
 namespace velka::signin {
@@ -38,65 +39,11 @@ class Reader {
 
   // A string at the current position. `out` null skips it: a skipped string's \u escapes need
   // only their four hex digits, since whether they pair up matters only for text that is used.
+  // The whole text was checked for UTF-8 already; a lone surrogate escape is refused.
   bool read_string(std::string* out) {
-    if (!consume('"')) return false;
-    if (out) out->clear();
-    for (;;) {
-      if (at_end()) return false;
-      const unsigned char c = static_cast<unsigned char>(text_[pos_++]);
-      if (c == '"') return true;
-      if (c < 0x20) return false;
-      if (c != '\\') {
-        if (out) out->push_back(static_cast<char>(c));
-        continue;
-      }
-      if (at_end()) return false;
-      const char e = text_[pos_++];
-      char plain = 0;
-      switch (e) {
-        case '"':
-          plain = '"';
-          break;
-        case '\\':
-          plain = '\\';
-          break;
-        case '/':
-          plain = '/';
-          break;
-        case 'b':
-          plain = '\b';
-          break;
-        case 'f':
-          plain = '\f';
-          break;
-        case 'n':
-          plain = '\n';
-          break;
-        case 'r':
-          plain = '\r';
-          break;
-        case 't':
-          plain = '\t';
-          break;
-        case 'u': {
-          uint32_t unit = 0;
-          if (!read_hex4(unit)) return false;
-          if (!out) break;
-          if (unit >= 0xDC00 && unit <= 0xDFFF) return false;
-          if (unit >= 0xD800 && unit <= 0xDBFF) {
-            uint32_t low = 0;
-            if (!consume('\\') || !consume('u') || !read_hex4(low)) return false;
-            if (low < 0xDC00 || low > 0xDFFF) return false;
-            unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-          }
-          platform::append_utf8(*out, unit);
-          break;
-        }
-        default:
-          return false;
-      }
-      if (plain != 0 && out) out->push_back(plain);
-    }
+    if (peek() != '"' || at_end()) return false;
+    return platform::read_json_string(text_, pos_, out, platform::JsonStringRules{}) ==
+           platform::JsonStringFault::kNone;
   }
 
   bool read_number(Number& number) {
@@ -197,25 +144,6 @@ class Reader {
     const size_t start = pos_;
     while (!at_end() && is_digit(peek())) ++pos_;
     return pos_ > start;
-  }
-
-  bool read_hex4(uint32_t& value) {
-    if (text_.size() - pos_ < 4) return false;
-    value = 0;
-    for (int i = 0; i < 4; ++i) {
-      const char c = text_[pos_++];
-      value <<= 4;
-      if (c >= '0' && c <= '9') {
-        value |= static_cast<uint32_t>(c - '0');
-      } else if (c >= 'a' && c <= 'f') {
-        value |= static_cast<uint32_t>(c - 'a' + 10);
-      } else if (c >= 'A' && c <= 'F') {
-        value |= static_cast<uint32_t>(c - 'A' + 10);
-      } else {
-        return false;
-      }
-    }
-    return true;
   }
 
   // A member name inside a skipped value, and its colon.

@@ -16,6 +16,9 @@
 
 namespace velka::signin {
 
+using platform::Result;
+using platform::unexpected;
+
 namespace {
 
 bool is_blank(std::string_view text) {
@@ -100,7 +103,7 @@ SignInJobResult adopt_job(std::filesystem::path record_dir, std::string ticket) 
 }
 
 SignInJobResult forget_job(std::filesystem::path record_dir) {
-  Expected<bool, SignInError> outcome = unexpected(SignInError::busy());
+  Result<bool, SignInError> outcome = unexpected(SignInError::busy());
   {
     SignInContext context = make_signin_context(std::move(record_dir));
     outcome = sign_out_everywhere(context);

@@ -19,6 +19,9 @@
 
 namespace velka::signin {
 
+using platform::Result;
+using platform::unexpected;
+
 namespace {
 
 // A failed refresh or ticket request: a refusal also ends the stored record, since the platform
@@ -34,9 +37,9 @@ OwnSignInReason refused_or_offline(const SignInContext& context, DeviceLockGuard
 // The steps under the device lock: read, refresh, store the rotated record, ask for a ticket.
 // Before each change of the record the lock is tested again: after a slow request it may be
 // another process's, and a write then could undo that process's sign-out.
-Expected<std::string, OwnSignInReason> hand_off_under_lock(const SignInContext& context,
-                                                           DeviceLockGuard& lock,
-                                                           const std::string& start_address) {
+Result<std::string, OwnSignInReason> hand_off_under_lock(const SignInContext& context,
+                                                         DeviceLockGuard& lock,
+                                                         const std::string& start_address) {
   auto stored = load_shared_record(context);
   if (!stored) return unexpected(OwnSignInReason::NoVault);
   if (!stored.value()) return unexpected(OwnSignInReason::NoRecord);
@@ -59,7 +62,7 @@ Expected<std::string, OwnSignInReason> hand_off_under_lock(const SignInContext& 
   return session_url(ticket.value(), safe_next_path(start_address));
 }
 
-void log_outcome(const Expected<std::string, OwnSignInReason>& outcome) {
+void log_outcome(const Result<std::string, OwnSignInReason>& outcome) {
   if (outcome) {
     log_signin(kLogStartHandOff);
     return;
@@ -93,7 +96,7 @@ std::optional<std::string> start_signin(const std::string& start_address) {
     log_signin(kLogStartOff);
     return std::nullopt;
   }
-  Expected<std::string, OwnSignInReason> outcome = unexpected(OwnSignInReason::Busy);
+  Result<std::string, OwnSignInReason> outcome = unexpected(OwnSignInReason::Busy);
   {
     SignInContext context = make_signin_context(record_dir());
     // Before the lock: a sign-out made in another shell before this start is not a new one.

@@ -12,6 +12,9 @@
 
 namespace velka::signin {
 
+using platform::Result;
+using platform::unexpected;
+
 namespace {
 
 constexpr int kSignOutFailedExitCode = 2;
@@ -29,7 +32,7 @@ constexpr int kSignOutFailedExitCode = 2;
 }
 
 [[noreturn]] void run_sign_out() {
-  Expected<bool, SignInError> outcome = unexpected(SignInError::busy());
+  Result<bool, SignInError> outcome = unexpected(SignInError::busy());
   {
     SignInContext context = make_signin_context(record_dir());
     outcome = sign_out_everywhere(context);

@@ -26,6 +26,7 @@ window.open("/frame.html?popup_same");
   const results = {};
   results.echo = await attempt("echo", { s: "a\ud800b\udc00c", n: 1, f: 2.5, neg: -3, o: { x: [1, "y", null, true] } });
   results.unknown = await attempt("nope_cmd", {});
+  results.unknown_nul = await attempt("nope\u0000cmd", {});
   results.denied = await attempt("denied_cmd", {});
   results.later = await attempt("later", {});
   results.twice = await attempt("twice", {});
@@ -171,8 +172,14 @@ inline constexpr char kForgedCalls[] = R"JS(
 const channel = window.webkit.messageHandlers.velka_channel;
 const call = name => JSON.stringify([9, name, 0, { via: name }]);
 const head = (k, v, top, origin, m) => k + v + (top ? "1" : "0") + origin + "\n" + m;
+// An answer comes as the reply's rejection (its message is the answer's text) or its value.
 const post = async message => {
-  const answer = await channel.postMessage(message);
+  let answer;
+  try {
+    answer = await channel.postMessage(message);
+  } catch (e) {
+    return e instanceof Error ? e.message : "not an Error: " + typeof e;
+  }
   return typeof answer === "string" ? answer : typeof answer;
 };
 const answers = [];

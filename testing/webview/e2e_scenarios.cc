@@ -48,6 +48,8 @@ using namespace std::chrono_literals;
                 "echo gave the arguments back, lone surrogates replaced: " + r["echo"].dump());
             s.check(r["unknown"]["e"] == "Command nope_cmd not found",
                     "unknown: " + r["unknown"].dump());
+            s.check(r["unknown_nul"]["e"] == std::string("Command nope\0cmd not found", 26),
+                    "a failure text holding NUL arrives whole: " + r["unknown_nul"].dump());
             s.check(r["denied"]["e"] == "Command denied_cmd not allowed by ACL",
                     "denied: " + r["denied"].dump());
             s.check(r["later"]["v"] == Json{{"from", "thread"}}, "answer from another thread");

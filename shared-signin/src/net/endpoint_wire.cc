@@ -4,6 +4,7 @@ namespace velka::signin {
 namespace {
 
 using platform::Json;
+using platform::unexpected;
 
 // The member `key` when `holder` is an object that has it as a string; none otherwise.
 const std::string* string_member(const Json* holder, std::string_view key) {

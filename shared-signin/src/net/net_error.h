@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "shared-signin/src/expected.h"
+#include "platform/os/result.h"
 
 namespace velka::signin {
 
@@ -18,6 +18,6 @@ enum class NetError : uint8_t {
 std::string_view net_error_name(NetError error);
 
 template <typename T>
-using NetResult = Expected<T, NetError>;
+using NetResult = platform::Result<T, NetError>;
 
 }  // namespace velka::signin

@@ -8,7 +8,10 @@
 
 namespace velka::signin {
 
-Expected<bool, SignInError> sign_out_everywhere(SignInContext& context) {
+using platform::Result;
+using platform::unexpected;
+
+Result<bool, SignInError> sign_out_everywhere(SignInContext& context) {
   auto lock = acquire_device_lock(context.record_dir, context.lock_wait);
   if (!lock) return unexpected(SignInError::busy());
 

@@ -3,7 +3,7 @@
 // of the user notices.
 #pragma once
 
-#include "shared-signin/src/expected.h"
+#include "platform/os/result.h"
 #include "shared-signin/src/signin_context.h"
 #include "shared-signin/src/signin_error.h"
 
@@ -11,6 +11,6 @@ namespace velka::signin {
 
 // True when a valid record was stored before. Fails only Busy (the device lock) or NoVault (the
 // store could not be read or the entry not removed; then no marker is written).
-Expected<bool, SignInError> sign_out_everywhere(SignInContext& context);
+platform::Result<bool, SignInError> sign_out_everywhere(SignInContext& context);
 
 }  // namespace velka::signin

@@ -19,6 +19,7 @@ namespace {
 
 using platform::HttpClient;
 using platform::Json;
+using platform::unexpected;
 
 constexpr auto kConnectTimeout = std::chrono::seconds(4);
 constexpr auto kRequestTimeout = std::chrono::seconds(8);

@@ -5,9 +5,8 @@
 namespace velka::shell {
 
 bool is_own_page_address(const std::string& label, const std::optional<std::string>& address) {
-  if (!address) return false;
-  return check_panel_host_address(*address).verdict == PanelHostVerdict::kAccepted &&
-         label == "main";
+  // The label first: it is the cheapest part, and every part is a plain test of its own.
+  return label == "main" && address && is_panel_host_https(*address);
 }
 
 bool is_own_page(const platform::CommandCall& call) {

@@ -31,4 +31,7 @@ std::optional<platform::Url> web_address(std::string_view address);
 // path, query and fragment are not compared.
 PanelHostCheck check_panel_host_address(std::string_view address);
 
+// The verdict of check_panel_host_address alone, without the parser's text.
+bool is_panel_host_https(std::string_view address);
+
 }  // namespace velka::shell

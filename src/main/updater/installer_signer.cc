@@ -78,7 +78,9 @@ Result<void> check_openpgp(const std::filesystem::path& installer, InstallerKind
       "--homedir",          home.string(), "--keyring", keyring.string(),
       "--status-fd",        "1",           "--",        payload.signature.string(),
       payload.data.string()};
-  auto run = platform::run_and_capture(signer.gpgv.string(), args);
+  platform::ProcessOptions options;
+  options.time_limit = signer.gpgv_time_limit;
+  auto run = platform::run_and_capture(signer.gpgv.string(), args, options);
   if (!run) return refused(kSignatureVerifierUnavailable);
   const int code = run->status.code.value_or(-1);
   if (!gpgv_status_accepts(code, run->out, fingerprint)) return refused(kSignatureInvalid);

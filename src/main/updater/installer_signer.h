@@ -1,6 +1,7 @@
 // The installer's publisher and the check that an installer carries the publisher's signature.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -18,6 +19,9 @@ struct InstallerSigner {
   std::string fingerprint;
   std::string public_key;  // the publisher's public key as a binary OpenPGP keyring
   std::filesystem::path gpgv = "/usr/bin/gpgv";  // the verifier apt uses, by absolute path
+  // The check runs inside the install command on the main thread: a verifier that has not
+  // ended by then is killed and the installer refused. Ample for the largest package.
+  std::chrono::milliseconds gpgv_time_limit{30000};
   // For .exe and .msi. SHA-256 hash (hex) of the publisher's code-signing certificate, the one
   // that signs the installers; empty: every such installer refused.
   std::string authenticode_sha256 = {};

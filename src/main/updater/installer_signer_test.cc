@@ -218,6 +218,17 @@ TEST_F(SignatureTest, VerifierProblemsRefuseTheInstaller) {
   ASSERT_FALSE(verified);
   EXPECT_EQ(verified.error().text, kSignatureVerifierUnavailable);
 
+  // A verifier that hangs is given up, not waited for.
+  InstallerSigner hanging_gpgv = signer_;
+  hanging_gpgv.gpgv = dir_.path() / "hanging-gpgv";
+  testing::write_all(hanging_gpgv.gpgv, "#!/bin/sh\nexec sleep 60\n");
+  fs::permissions(hanging_gpgv.gpgv, fs::perms::owner_all);
+  hanging_gpgv.gpgv_time_limit = std::chrono::milliseconds(500);
+  verified = verify_installer(deb, InstallerKind::deb, hanging_gpgv, work_.path());
+  ASSERT_FALSE(verified);
+  // Waited out, the stand-in would end well with no status: "invalid", not "unavailable".
+  EXPECT_EQ(verified.error().text, kSignatureVerifierUnavailable);
+
   InstallerSigner wrong_key = signer_;
   wrong_key.public_key = stranger_->public_key();
   verified = verify_installer(deb, InstallerKind::deb, wrong_key, work_.path());
