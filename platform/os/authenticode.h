@@ -9,15 +9,15 @@
 namespace velka::platform {
 
 enum class AuthenticodeVerdict {
-  trusted,      // a valid signature whose chain ends in a root the system trusts
-  not_signed,   // no signature, or a kind of file Windows cannot sign
-  untrusted,    // a signature, but a wrong digest, an untrusted or expired chain, and the like
-  unreadable,   // the file cannot be opened or read
-  unsupported,  // this system cannot judge Authenticode signatures
+  kTrusted,      // a valid signature whose chain ends in a root the system trusts
+  kNotSigned,    // no signature, or a kind of file Windows cannot sign
+  kUntrusted,    // a signature, but a wrong digest, an untrusted or expired chain, and the like
+  kUnreadable,   // the file cannot be opened or read
+  kUnsupported,  // this system cannot judge Authenticode signatures
 };
 
 struct AuthenticodeCheck {
-  AuthenticodeVerdict verdict = AuthenticodeVerdict::untrusted;
+  AuthenticodeVerdict verdict = AuthenticodeVerdict::kUntrusted;
   long status = 0;  // WinVerifyTrust's answer (an HRESULT); 0 when trusted
   // Only when trusted: the signer's (leaf) certificate, DER-encoded, and its subject as an
   // X.500 name ("CN=..., O=...").

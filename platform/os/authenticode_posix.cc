@@ -8,7 +8,7 @@ bool authenticode_supported() {
 
 AuthenticodeCheck check_authenticode(const std::filesystem::path&) {
   AuthenticodeCheck check;
-  check.verdict = AuthenticodeVerdict::unsupported;
+  check.verdict = AuthenticodeVerdict::kUnsupported;
   return check;
 }
 

@@ -19,14 +19,14 @@ AuthenticodeVerdict verdict_for(LONG status) {
     case static_cast<unsigned long>(TRUST_E_NOSIGNATURE):
     case static_cast<unsigned long>(TRUST_E_SUBJECT_FORM_UNKNOWN):
     case static_cast<unsigned long>(TRUST_E_PROVIDER_UNKNOWN):
-      return AuthenticodeVerdict::not_signed;
+      return AuthenticodeVerdict::kNotSigned;
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
-      return AuthenticodeVerdict::unreadable;
+      return AuthenticodeVerdict::kUnreadable;
     default:
-      return AuthenticodeVerdict::untrusted;
+      return AuthenticodeVerdict::kUntrusted;
   }
 }
 
@@ -67,7 +67,7 @@ AuthenticodeCheck check_authenticode(const std::filesystem::path& file) {
   HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    check.verdict = AuthenticodeVerdict::unreadable;
+    check.verdict = AuthenticodeVerdict::kUnreadable;
     check.status = static_cast<long>(HRESULT_FROM_WIN32(GetLastError()));
     return check;
   }
@@ -93,8 +93,8 @@ AuthenticodeCheck check_authenticode(const std::filesystem::path& file) {
   if (status == ERROR_SUCCESS) {
     read_signer(data.hWVTStateData, check);
     // A success without a signer to show is not one this caller can hold to anything.
-    check.verdict = check.signer_certificate.empty() ? AuthenticodeVerdict::untrusted
-                                                     : AuthenticodeVerdict::trusted;
+    check.verdict = check.signer_certificate.empty() ? AuthenticodeVerdict::kUntrusted
+                                                     : AuthenticodeVerdict::kTrusted;
   } else {
     check.verdict = verdict_for(status);
   }

@@ -14,12 +14,12 @@ namespace velka::platform {
 // apart from an unset one: callers that need text treat it as absent, callers that need an
 // operating-system string (a path) may still use its bytes.
 struct EnvVar {
-  enum class Kind { unset, text, not_unicode };
-  Kind kind = Kind::unset;
+  enum class Kind { kUnset, kText, kNotUnicode };
+  Kind kind = Kind::kUnset;
   std::string value;  // UTF-8 text for `text`; the raw bytes for `not_unicode`
 
-  bool is_set() const { return kind != Kind::unset; }
-  bool is_text() const { return kind == Kind::text; }
+  bool is_set() const { return kind != Kind::kUnset; }
+  bool is_text() const { return kind == Kind::kText; }
   // The value as an operating-system path string (raw bytes on POSIX).
   std::filesystem::path os_path() const;
 };

@@ -33,7 +33,7 @@ EnvVar get_env_var(std::string_view name) {
   if (raw == nullptr) return {};
   EnvVar var;
   var.value = raw;
-  var.kind = is_valid_utf8(var.value) ? EnvVar::Kind::text : EnvVar::Kind::not_unicode;
+  var.kind = is_valid_utf8(var.value) ? EnvVar::Kind::kText : EnvVar::Kind::kNotUnicode;
   return var;
 }
 

@@ -9,16 +9,16 @@ namespace {
 
 TEST(Env, UnsetEmptyTextAndNotUnicodeAreToldApart) {
   ASSERT_TRUE(unset_env_var("VELKA_TEST_VAR").ok());
-  EXPECT_EQ(get_env_var("VELKA_TEST_VAR").kind, EnvVar::Kind::unset);
+  EXPECT_EQ(get_env_var("VELKA_TEST_VAR").kind, EnvVar::Kind::kUnset);
 
   ASSERT_TRUE(set_env_var("VELKA_TEST_VAR", "").ok());
   EnvVar empty = get_env_var("VELKA_TEST_VAR");
-  EXPECT_EQ(empty.kind, EnvVar::Kind::text);
+  EXPECT_EQ(empty.kind, EnvVar::Kind::kText);
   EXPECT_EQ(empty.value, "");
 
   ::setenv("VELKA_TEST_VAR", "/tmp/\xFF", 1);
   EnvVar odd = get_env_var("VELKA_TEST_VAR");
-  EXPECT_EQ(odd.kind, EnvVar::Kind::not_unicode);
+  EXPECT_EQ(odd.kind, EnvVar::Kind::kNotUnicode);
   EXPECT_EQ(odd.os_path(), std::filesystem::path("/tmp/\xFF"));
   ASSERT_TRUE(unset_env_var("VELKA_TEST_VAR").ok());
 }

@@ -36,7 +36,7 @@ EnvVar get_env_var(std::string_view name) {
     buffer.resize(n);
   }
   EnvVar var;
-  var.kind = is_valid_utf16(buffer) ? EnvVar::Kind::text : EnvVar::Kind::not_unicode;
+  var.kind = is_valid_utf16(buffer) ? EnvVar::Kind::kText : EnvVar::Kind::kNotUnicode;
   var.value = from_wide(buffer);
   return var;
 }

@@ -38,14 +38,14 @@ struct FileInfo {
 
 // What an open does when the path's last component is a symbolic link (on Windows any reparse
 // point): go on to its target, or fail without touching either.
-enum class Links { Follow, Refuse };
+enum class Links { kFollow, kRefuse };
 
 // Call it qualified (platform::create_directories) where a path argument would also find
 // std::filesystem's function of the same name.
 Result<void> create_directories(const std::filesystem::path& dir);
 
 // A directory for the current user alone, judged on the open directory rather than its name.
-enum class DirectoryClaim { Private, NotPrivate };
+enum class DirectoryClaim { kPrivate, kNotPrivate };
 // Creates `dir` with any missing parents, the last one for the user alone (mode 0700 on POSIX),
 // then claims it as claim_private_directory does.
 Result<DirectoryClaim> create_private_directory(const std::filesystem::path& dir);
@@ -55,16 +55,17 @@ Result<DirectoryClaim> create_private_directory(const std::filesystem::path& dir
 Result<DirectoryClaim> claim_private_directory(const std::filesystem::path& dir);
 
 // Creates or truncates, for writing.
-Result<File> create_file(const std::filesystem::path& path, Links links = Links::Follow);
+Result<File> create_file(const std::filesystem::path& path, Links links = Links::kFollow);
 // Opens an existing file for appending; a missing file is an error (never created).
 Result<File> open_for_append(const std::filesystem::path& path);
 // Creates a new file for writing; fails with error().already_exists() when anything is there,
 // a link included.
-Result<File> create_exclusive(const std::filesystem::path& path, Links links = Links::Follow);
+Result<File> create_exclusive(const std::filesystem::path& path, Links links = Links::kFollow);
 // The whole file as UTF-8 text; text that is not valid UTF-8 is an error.
-Result<std::string> read_text_file(const std::filesystem::path& path, Links links = Links::Follow);
+Result<std::string> read_text_file(const std::filesystem::path& path, Links links = Links::kFollow);
 // The whole file as bytes.
-Result<std::string> read_file_bytes(const std::filesystem::path& path, Links links = Links::Follow);
+Result<std::string> read_file_bytes(const std::filesystem::path& path,
+                                    Links links = Links::kFollow);
 // Writes all of `bytes`, retrying interrupted and partial writes.
 Result<void> write_bytes(File& file, std::string_view bytes);
 Result<FileInfo> file_info(const std::filesystem::path& path);

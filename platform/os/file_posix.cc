@@ -38,7 +38,7 @@ void File::close() {
 namespace {
 
 int link_flag(Links links) {
-  return links == Links::Refuse ? O_NOFOLLOW : 0;
+  return links == Links::kRefuse ? O_NOFOLLOW : 0;
 }
 
 Result<File> open_with(const std::filesystem::path& path, int flags) {
@@ -86,15 +86,15 @@ Result<DirectoryClaim> claim_private_directory(const std::filesystem::path& dir)
   const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
     const int err = errno;
-    if (err == ELOOP || err == ENOTDIR) return DirectoryClaim::NotPrivate;
+    if (err == ELOOP || err == ENOTDIR) return DirectoryClaim::kNotPrivate;
     return Error::from_errno(err);
   }
   struct stat st {};
-  Result<DirectoryClaim> claim = DirectoryClaim::Private;
+  Result<DirectoryClaim> claim = DirectoryClaim::kPrivate;
   if (::fstat(fd, &st) != 0) {
     claim = Error::from_errno(errno);
   } else if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
-    claim = DirectoryClaim::NotPrivate;
+    claim = DirectoryClaim::kNotPrivate;
   } else if ((st.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0) {
     claim = Error::from_errno(errno);
   }

@@ -100,21 +100,21 @@ TEST_F(FileTest, RefusedLinksAreNeitherReadNorWrittenThrough) {
   fs::create_symlink(target, link);
   EXPECT_EQ(read_text_file(link).value(), "keep");  // followed unless refused
 
-  EXPECT_EQ(read_text_file(link, Links::Refuse).error().code, ELOOP);
-  EXPECT_EQ(read_file_bytes(link, Links::Refuse).error().code, ELOOP);
-  EXPECT_EQ(create_file(link, Links::Refuse).error().code, ELOOP);
-  EXPECT_TRUE(create_exclusive(link, Links::Refuse).error().already_exists());
+  EXPECT_EQ(read_text_file(link, Links::kRefuse).error().code, ELOOP);
+  EXPECT_EQ(read_file_bytes(link, Links::kRefuse).error().code, ELOOP);
+  EXPECT_EQ(create_file(link, Links::kRefuse).error().code, ELOOP);
+  EXPECT_TRUE(create_exclusive(link, Links::kRefuse).error().already_exists());
   EXPECT_EQ(read_file_bytes(target).value(), "keep");
   EXPECT_TRUE(fs::is_symlink(link));
 
   // A plain file is used as before.
   const fs::path plain = dir_ / "plain";
   {
-    auto file = create_file(plain, Links::Refuse);
+    auto file = create_file(plain, Links::kRefuse);
     ASSERT_TRUE(file.ok());
     ASSERT_TRUE(write_bytes(*file, "a").ok());
   }
-  EXPECT_EQ(read_text_file(plain, Links::Refuse).value(), "a");
+  EXPECT_EQ(read_text_file(plain, Links::kRefuse).value(), "a");
 }
 
 TEST_F(FileTest, TextMustBeUtf8) {

@@ -40,16 +40,16 @@ void File::close() {
 namespace {
 
 Result<File> open_with(const std::filesystem::path& path, DWORD access, DWORD disposition,
-                       Links links = Links::Follow) {
+                       Links links = Links::kFollow) {
   // Others may read, write and delete meanwhile, as on POSIX.
   const DWORD flags =
-      FILE_ATTRIBUTE_NORMAL | (links == Links::Refuse ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+      FILE_ATTRIBUTE_NORMAL | (links == Links::kRefuse ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
   HANDLE h =
       CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, disposition, flags, nullptr);
   if (h == INVALID_HANDLE_VALUE) return Error::last_win32();
   File file(reinterpret_cast<intptr_t>(h));
-  if (links == Links::Refuse) {
+  if (links == Links::kRefuse) {
     // The handle names the reparse point itself, not its target: refuse it before any use.
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(h, &info)) return Error::last_win32();
@@ -93,11 +93,11 @@ Result<DirectoryClaim> claim_private_directory(const std::filesystem::path& dir)
   if (!read) return error;
   const bool plain_directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
                                (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
-  return plain_directory ? DirectoryClaim::Private : DirectoryClaim::NotPrivate;
+  return plain_directory ? DirectoryClaim::kPrivate : DirectoryClaim::kNotPrivate;
 }
 
 Result<File> create_file(const std::filesystem::path& path, Links links) {
-  if (links == Links::Follow) return open_with(path, GENERIC_WRITE, CREATE_ALWAYS);
+  if (links == Links::kFollow) return open_with(path, GENERIC_WRITE, CREATE_ALWAYS);
   // CREATE_ALWAYS would act on the link before it could be refused: open, judge, then truncate.
   auto file = open_with(path, GENERIC_WRITE, OPEN_ALWAYS, links);
   if (!file) return file.error();

@@ -19,14 +19,14 @@ namespace fs = std::filesystem;
 
 TEST(WinEnv, UnsetEmptyTextAndNotUnicode) {
   ASSERT_TRUE(unset_env_var("VELKA_TEST_VAR").ok());
-  EXPECT_EQ(get_env_var("VELKA_TEST_VAR").kind, EnvVar::Kind::unset);
+  EXPECT_EQ(get_env_var("VELKA_TEST_VAR").kind, EnvVar::Kind::kUnset);
   ASSERT_TRUE(set_env_var("VELKA_TEST_VAR", "").ok());
-  EXPECT_EQ(get_env_var("VELKA_TEST_VAR").kind, EnvVar::Kind::text);
+  EXPECT_EQ(get_env_var("VELKA_TEST_VAR").kind, EnvVar::Kind::kText);
   ASSERT_TRUE(set_env_var("VELKA_TEST_VAR", "\xD8\xA7\xD9\x86").ok());
   EXPECT_EQ(get_env_var("VELKA_TEST_VAR").value, "\xD8\xA7\xD9\x86");
   const wchar_t lone[] = {0xD800, L'x', 0};
   ASSERT_TRUE(SetEnvironmentVariableW(L"VELKA_TEST_VAR", lone));
-  EXPECT_EQ(get_env_var("VELKA_TEST_VAR").kind, EnvVar::Kind::not_unicode);
+  EXPECT_EQ(get_env_var("VELKA_TEST_VAR").kind, EnvVar::Kind::kNotUnicode);
   ASSERT_TRUE(unset_env_var("VELKA_TEST_VAR").ok());
 }
 
@@ -81,7 +81,7 @@ std::string text_of(const Result<std::string>& text) {
 
 std::string claim_text(const Result<DirectoryClaim>& claim) {
   if (!claim) return claim.error().text;
-  return claim.value() == DirectoryClaim::Private ? "private" : "not private";
+  return claim.value() == DirectoryClaim::kPrivate ? "private" : "not private";
 }
 
 // A reparse point is refused where asked, and neither read nor written through. Where no
@@ -92,13 +92,13 @@ TEST(WinFile, RefusedReparsePointsAndPrivateDirectories) {
   ASSERT_TRUE(platform::create_directories(dir / L"target-dir").ok());
   const fs::path target = dir / L"precious";
   {
-    auto file = create_file(target, Links::Refuse);
+    auto file = create_file(target, Links::kRefuse);
     ASSERT_TRUE(file.ok()) << file.error().text;
     ASSERT_TRUE(write_bytes(*file, "keep").ok());
   }
-  ASSERT_TRUE(read_text_file(target, Links::Refuse).ok());
+  ASSERT_TRUE(read_text_file(target, Links::kRefuse).ok());
   {
-    auto again = create_file(target, Links::Refuse);  // truncates a plain file as before
+    auto again = create_file(target, Links::kRefuse);  // truncates a plain file as before
     ASSERT_TRUE(again.ok()) << again.error().text;
   }
   EXPECT_EQ(text_of(read_text_file(target)), "");
@@ -128,9 +128,9 @@ TEST(WinFile, RefusedReparsePointsAndPrivateDirectories) {
     GTEST_SKIP() << "no symbolic links here";
   }
   EXPECT_EQ(text_of(read_text_file(link)), "keep");  // followed unless refused
-  EXPECT_FALSE(read_text_file(link, Links::Refuse).ok());
-  EXPECT_FALSE(create_file(link, Links::Refuse).ok());
-  EXPECT_TRUE(create_exclusive(link, Links::Refuse).error().already_exists());
+  EXPECT_FALSE(read_text_file(link, Links::kRefuse).ok());
+  EXPECT_FALSE(create_file(link, Links::kRefuse).ok());
+  EXPECT_TRUE(create_exclusive(link, Links::kRefuse).error().already_exists());
   EXPECT_EQ(text_of(read_text_file(target)), "keep");
   EXPECT_EQ(claim_text(claim_private_directory(dir_link)), "not private");
   EXPECT_EQ(claim_text(create_private_directory(dir_link)), "not private");
@@ -148,8 +148,9 @@ TEST(WinProcess, ArgumentsSurviveQuoting) {
                                          "back\\\\\"slash",
                                          ""};
   SetEnvironmentVariableW(L"VELKA_ECHO_ARGS", L"1");
-  auto out = run_and_capture(self->string(), args,
-                             {Stdio::inherit, Stdio::inherit, Stdio::inherit, true, std::nullopt});
+  auto out =
+      run_and_capture(self->string(), args,
+                      {Stdio::kInherit, Stdio::kInherit, Stdio::kInherit, true, std::nullopt});
   SetEnvironmentVariableW(L"VELKA_ECHO_ARGS", nullptr);
   ASSERT_TRUE(out.ok()) << out.error().text;
   std::string expected;
@@ -169,8 +170,9 @@ TEST(WinProcess, MissingProgramAndExitCode) {
   auto missing = run_and_wait("velka-no-such-program", {});
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().code, ERROR_FILE_NOT_FOUND);
-  auto status = run_and_wait("cmd", {"/c", "exit 3"},
-                             {Stdio::discard, Stdio::discard, Stdio::discard, true, std::nullopt});
+  auto status =
+      run_and_wait("cmd", {"/c", "exit 3"},
+                   {Stdio::kDiscard, Stdio::kDiscard, Stdio::kDiscard, true, std::nullopt});
   ASSERT_TRUE(status.ok()) << status.error().text;
   EXPECT_EQ(status->code, 3);
 }

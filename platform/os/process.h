@@ -12,12 +12,12 @@
 
 namespace velka::platform {
 
-enum class Stdio { inherit, discard };
+enum class Stdio { kInherit, kDiscard };
 
 struct ProcessOptions {
-  Stdio stdin_mode = Stdio::inherit;
-  Stdio stdout_mode = Stdio::inherit;
-  Stdio stderr_mode = Stdio::inherit;
+  Stdio stdin_mode = Stdio::kInherit;
+  Stdio stdout_mode = Stdio::kInherit;
+  Stdio stderr_mode = Stdio::kInherit;
   bool no_window = false;  // CREATE_NO_WINDOW on Windows; nothing elsewhere
   // run_and_wait and run_and_capture only: when the child has not ended this long after its
   // start, it is killed with everything it started (its own process group on POSIX, a job

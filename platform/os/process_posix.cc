@@ -39,7 +39,7 @@ class SpawnSetup {
   SpawnSetup& operator=(const SpawnSetup&) = delete;
 
   void apply(int fd, Stdio mode) {
-    if (mode == Stdio::discard) {
+    if (mode == Stdio::kDiscard) {
       posix_spawn_file_actions_addopen(&actions_, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY,
                                        0);
     }
@@ -174,7 +174,7 @@ Result<CapturedOutput> run_and_capture(const std::string& program,
   if (auto r = out.open(); !r) return r.error();
   if (auto r = err.open(); !r) return r.error();
   SpawnSetup setup;
-  setup.apply(0, Stdio::discard);
+  setup.apply(0, Stdio::kDiscard);
   setup.redirect(1, out.write_end);
   setup.redirect(2, err.write_end);
   if (options.time_limit) setup.own_group();

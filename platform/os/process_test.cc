@@ -72,7 +72,7 @@ TEST(Process, MissingProgramIsAStartFailureWithTheSystemText) {
 
 TEST(Process, DiscardedStreamsAndDetachedStart) {
   ProcessOptions discarded;
-  discarded.stdin_mode = discarded.stdout_mode = discarded.stderr_mode = Stdio::discard;
+  discarded.stdin_mode = discarded.stdout_mode = discarded.stderr_mode = Stdio::kDiscard;
   auto wait = run_and_wait("sh", {"-c", "echo hidden; read x; exit 0"}, discarded);
   ASSERT_TRUE(wait.ok());
   EXPECT_TRUE(wait->success());
@@ -90,7 +90,7 @@ TEST(Process, DiscardedStreamsAndDetachedStart) {
 
 ProcessOptions limited(std::chrono::milliseconds limit) {
   ProcessOptions options;
-  options.stdout_mode = Stdio::discard;  // for run_and_wait
+  options.stdout_mode = Stdio::kDiscard;  // for run_and_wait
   options.time_limit = limit;
   return options;
 }

@@ -140,7 +140,8 @@ Result<Child> spawn(const std::string& program, const std::vector<std::string>& 
 }
 
 HANDLE stream_for(Stdio mode, DWORD which, OwnedHandle& keep) {
-  keep.h = mode == Stdio::discard ? null_device(which == STD_INPUT_HANDLE) : inheritable_std(which);
+  keep.h =
+      mode == Stdio::kDiscard ? null_device(which == STD_INPUT_HANDLE) : inheritable_std(which);
   return keep.h;
 }
 

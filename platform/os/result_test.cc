@@ -9,7 +9,7 @@
 namespace velka::platform {
 namespace {
 
-enum class Word { Busy, Offline };
+enum class Word { kBusy, kOffline };
 
 // A system error turns into a failed Result by itself; a typed failure only when written
 // unexpected(...), so that a word returned by mistake where a value belongs does not compile.
@@ -21,9 +21,9 @@ static_assert(std::is_convertible_v<Unexpected<Word>, Result<int, Word>>);
 static_assert(std::is_convertible_v<Unexpected<Word>, Result<void, Word>>);
 
 TEST(ResultTest, TypedFailureKeepsItsWordAndAValueMovesOut) {
-  Result<std::unique_ptr<int>, Word> failed = unexpected(Word::Offline);
+  Result<std::unique_ptr<int>, Word> failed = unexpected(Word::kOffline);
   EXPECT_FALSE(failed);
-  EXPECT_EQ(failed.error(), Word::Offline);
+  EXPECT_EQ(failed.error(), Word::kOffline);
 
   Result<std::unique_ptr<int>, Word> held = std::make_unique<int>(7);
   ASSERT_TRUE(held);
@@ -39,9 +39,9 @@ TEST(ResultTest, VoidResultIsOkUntilGivenAFailure) {
   EXPECT_TRUE(Result<void>().ok());
   EXPECT_EQ(Result<void>(Error::message("no")).error().text, "no");
   EXPECT_TRUE((Result<void, Word>().ok()));
-  Result<void, Word> failed = unexpected(Word::Busy);
+  Result<void, Word> failed = unexpected(Word::kBusy);
   EXPECT_FALSE(failed);
-  EXPECT_EQ(failed.error(), Word::Busy);
+  EXPECT_EQ(failed.error(), Word::kBusy);
   Result<std::string> from_platform = unexpected(Error::message("gone"));
   EXPECT_EQ(from_platform.error().text, "gone");
 }

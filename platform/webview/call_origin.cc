@@ -8,7 +8,7 @@ CommittedOrigin committed_origin(std::string_view uri) {
   CommittedOrigin out;
   if (uri.empty()) return out;
   out.address = std::string(uri);
-  out.kind = CommittedOrigin::Kind::opaque;
+  out.kind = CommittedOrigin::Kind::kOpaque;
   out.text = "null";
   auto url = url_parse(uri);
   if (!url) return out;
@@ -17,7 +17,7 @@ CommittedOrigin committed_origin(std::string_view uri) {
     // registered local scheme a tuple origin; only the assets' own host is the local origin.
     auto host = url_host(*url);
     if (host && *host == kLocalHost && !url_port(*url)) {
-      out.kind = CommittedOrigin::Kind::local;
+      out.kind = CommittedOrigin::Kind::kLocal;
       out.text = std::string(kLocalScheme) + "://" + std::string(kLocalHost);
       out.origin.local = true;
     }
@@ -25,7 +25,7 @@ CommittedOrigin committed_origin(std::string_view uri) {
   }
   UrlOrigin origin = url_origin(*url);
   if (origin.opaque) return out;
-  out.kind = CommittedOrigin::Kind::remote;
+  out.kind = CommittedOrigin::Kind::kRemote;
   out.text = origin.serialize();
   out.origin.local = false;
   out.origin.scheme = origin.scheme;

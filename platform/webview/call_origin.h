@@ -10,8 +10,8 @@
 namespace velka::platform::webview_detail {
 
 struct CommittedOrigin {
-  enum class Kind { none, local, remote, opaque };
-  Kind kind = Kind::none;  // none: nothing committed yet
+  enum class Kind { kNone, kLocal, kRemote, kOpaque };
+  Kind kind = Kind::kNone;  // none: nothing committed yet
   std::string text;  // as self.origin writes it: "https://host[:port]", "velka://localhost", "null"
   CallOrigin origin;    // local, or the remote tuple
   std::string address;  // the committed document's whole address

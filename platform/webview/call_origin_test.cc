@@ -13,20 +13,20 @@ TEST(CommittedOrigin, WrittenAsThePageSeesSelfOrigin) {
     Kind kind;
     const char* text;
   } cases[] = {
-      {"", Kind::none, ""},
-      {"https://panel.velka.test/app/inventory?standalone=1", Kind::remote,
+      {"", Kind::kNone, ""},
+      {"https://panel.velka.test/app/inventory?standalone=1", Kind::kRemote,
        "https://panel.velka.test"},
-      {"https://panel.velka.test:443/", Kind::remote, "https://panel.velka.test"},
-      {"https://panel.velka.test:8443/x", Kind::remote, "https://panel.velka.test:8443"},
-      {"http://PANEL.velka.test/", Kind::remote, "http://panel.velka.test"},
-      {"https://[::1]:9/", Kind::remote, "https://[::1]:9"},
-      {"velka://localhost/index.html", Kind::local, "velka://localhost"},
-      {"velka://other/index.html", Kind::opaque, "null"},
-      {"velka://localhost:1/index.html", Kind::opaque, "null"},
-      {"about:blank", Kind::opaque, "null"},
-      {"data:text/html,hi", Kind::opaque, "null"},
-      {"file:///tmp/x.html", Kind::opaque, "null"},
-      {"not a url", Kind::opaque, "null"},
+      {"https://panel.velka.test:443/", Kind::kRemote, "https://panel.velka.test"},
+      {"https://panel.velka.test:8443/x", Kind::kRemote, "https://panel.velka.test:8443"},
+      {"http://PANEL.velka.test/", Kind::kRemote, "http://panel.velka.test"},
+      {"https://[::1]:9/", Kind::kRemote, "https://[::1]:9"},
+      {"velka://localhost/index.html", Kind::kLocal, "velka://localhost"},
+      {"velka://other/index.html", Kind::kOpaque, "null"},
+      {"velka://localhost:1/index.html", Kind::kOpaque, "null"},
+      {"about:blank", Kind::kOpaque, "null"},
+      {"data:text/html,hi", Kind::kOpaque, "null"},
+      {"file:///tmp/x.html", Kind::kOpaque, "null"},
+      {"not a url", Kind::kOpaque, "null"},
   };
   for (const auto& c : cases) {
     CommittedOrigin origin = committed_origin(c.uri);

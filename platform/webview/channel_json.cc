@@ -262,7 +262,7 @@ std::optional<CallEnvelope> read_envelope(std::string_view text) {
   uint64_t kind = 0;
   if (!reader.read_u64(kind) || kind > 2 || !reader.expect(',')) return std::nullopt;
   envelope.kind = static_cast<CallEnvelope::Kind>(kind);
-  if (envelope.kind == CallEnvelope::Kind::json_with_parts) {
+  if (envelope.kind == CallEnvelope::Kind::kJsonWithParts) {
     if (!reader.expect('[')) return std::nullopt;
     while (!reader.at(']')) {
       if (!envelope.part_keys.empty() && !reader.expect(',')) return std::nullopt;

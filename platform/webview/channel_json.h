@@ -25,10 +25,10 @@ inline constexpr int kMaxArgsDepth = 128;
 Result<Json> read_json(std::string_view text, int max_depth = kMaxArgsDepth);
 
 struct CallEnvelope {
-  enum class Kind { json, bytes, json_with_parts };
+  enum class Kind { kJson, kBytes, kJsonWithParts };
   uint64_t id = 0;
   std::string name;
-  Kind kind = Kind::json;
+  Kind kind = Kind::kJson;
   // json_with_parts: the argument keys whose strings travel beside the text, in order.
   std::vector<std::string> part_keys;
   // The arguments' JSON text, read only once the call is allowed; for bytes, a string of byte

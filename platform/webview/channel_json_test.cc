@@ -118,18 +118,18 @@ TEST(ReadEnvelope, ReadsTheHeadAndLeavesTheArguments) {
   ASSERT_TRUE(envelope);
   EXPECT_EQ(envelope->id, 17u);
   EXPECT_EQ(envelope->name, "tts_speak");
-  EXPECT_EQ(envelope->kind, CallEnvelope::Kind::json);
+  EXPECT_EQ(envelope->kind, CallEnvelope::Kind::kJson);
   EXPECT_EQ(envelope->args_text, R"({"text":"hi"})");
 
   auto bytes = read_envelope(R"([2,"plugin:event|listen",1,"\u0000\u00ff"])");
   ASSERT_TRUE(bytes);
-  EXPECT_EQ(bytes->kind, CallEnvelope::Kind::bytes);
+  EXPECT_EQ(bytes->kind, CallEnvelope::Kind::kBytes);
   EXPECT_EQ(bytes->name, "plugin:event|listen");
   EXPECT_EQ(bytes->args_text, R"("\u0000\u00ff")");
 
   auto parts = read_envelope(R"([4,"velka_update_chunk",2,["data","b\"c"],{"x":1}])");
   ASSERT_TRUE(parts);
-  EXPECT_EQ(parts->kind, CallEnvelope::Kind::json_with_parts);
+  EXPECT_EQ(parts->kind, CallEnvelope::Kind::kJsonWithParts);
   EXPECT_EQ(parts->part_keys, (std::vector<std::string>{"data", "b\"c"}));
   EXPECT_EQ(parts->args_text, R"({"x":1})");
 

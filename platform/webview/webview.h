@@ -41,12 +41,12 @@ struct LogicalSize {
 // What a window's webview opens: an external address (already parsed and written out by the
 // caller, e.g. url_string) or a built-in page of the application's assets ("index.html").
 struct WindowUrl {
-  enum class Kind { external, app };
-  Kind kind = Kind::app;
+  enum class Kind { kExternal, kApp };
+  Kind kind = Kind::kApp;
   std::string value;
 
-  static WindowUrl external(std::string url) { return {Kind::external, std::move(url)}; }
-  static WindowUrl app(std::string path) { return {Kind::app, std::move(path)}; }
+  static WindowUrl external(std::string url) { return {Kind::kExternal, std::move(url)}; }
+  static WindowUrl app(std::string path) { return {Kind::kApp, std::move(path)}; }
 };
 
 struct WindowOptions {
@@ -76,8 +76,8 @@ struct WindowOptions {
 };
 
 struct WindowEvent {
-  enum class Kind { focus_changed, resized, moved, close_requested, destroyed, drag_drop };
-  Kind kind = Kind::focus_changed;
+  enum class Kind { kFocusChanged, kResized, kMoved, kCloseRequested, kDestroyed, kDragDrop };
+  Kind kind = Kind::kFocusChanged;
   bool focused = false;            // focus_changed: true when the window gained input focus
   int x = 0, y = 0;                // moved
   int width = 0, height = 0;       // resized (logical pixels)

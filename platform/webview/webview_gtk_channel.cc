@@ -220,14 +220,14 @@ std::optional<std::string> read_args(CallEnvelope& envelope, JSCValue* message, 
   auto args = read_json(envelope.args_text);
   if (!args) return args.error().text;
   switch (envelope.kind) {
-    case CallEnvelope::Kind::bytes: {
+    case CallEnvelope::Kind::kBytes: {
       if (!args->is_string()) return std::string("not a byte string");
       auto bytes = bytes_from_latin1(args->get_ref<const std::string&>());
       if (!bytes) return bytes.error().text;
       call.bytes = std::move(*bytes);
       return std::nullopt;
     }
-    case CallEnvelope::Kind::json_with_parts: {
+    case CallEnvelope::Kind::kJsonWithParts: {
       if (!args->is_object() || !with_parts) return std::string(kMissingParts);
       auto& object = args->get_ref<Json::object_t&>();
       for (size_t i = 0; i < envelope.part_keys.size(); ++i) {
@@ -239,7 +239,7 @@ std::optional<std::string> read_args(CallEnvelope& envelope, JSCValue* message, 
       call.args = std::move(*args);
       return std::nullopt;
     }
-    case CallEnvelope::Kind::json:
+    case CallEnvelope::Kind::kJson:
       call.args = std::move(*args);
       return std::nullopt;
   }
@@ -267,7 +267,7 @@ gboolean on_channel_message(WebKitUserContentManager*, JSCValue* message,
     return TRUE;
   }
   const CommittedOrigin& committed = window->committed;
-  if (committed.kind == CommittedOrigin::Kind::none || head->origin != committed.text) {
+  if (committed.kind == CommittedOrigin::Kind::kNone || head->origin != committed.text) {
     return TRUE;
   }
   auto envelope = read_envelope(head->envelope);
@@ -284,7 +284,7 @@ gboolean on_channel_message(WebKitUserContentManager*, JSCValue* message,
 
   // An opaque origin (about:blank, data:, a sandboxed document) matches no grant.
   bool allowed =
-      committed.kind != CommittedOrigin::Kind::opaque && app.definition.authorize &&
+      committed.kind != CommittedOrigin::Kind::kOpaque && app.definition.authorize &&
       app.definition.authorize(call.name, window->label, window->label, committed.origin);
   if (!allowed) {
     call.responder.reject(fill_text(kCommandNotAllowed, {call.name}));

@@ -97,7 +97,7 @@ void on_destroy(GtkWidget*, gpointer data) {
     if (it != app.windows.end() && it->second.get() == window) app.windows.erase(it);
   }
   WindowEvent event;
-  event.kind = WindowEvent::Kind::destroyed;
+  event.kind = WindowEvent::Kind::kDestroyed;
   deliver_window_event(*window, event);
   if (window->view) {
     WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(window->view);
@@ -115,14 +115,14 @@ void on_destroy(GtkWidget*, gpointer data) {
 
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   WindowEvent event;
-  event.kind = WindowEvent::Kind::close_requested;
+  event.kind = WindowEvent::Kind::kCloseRequested;
   deliver_window_event(*static_cast<WindowCore*>(data), event);
   return FALSE;
 }
 
 gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer data) {
   WindowEvent event;
-  event.kind = WindowEvent::Kind::focus_changed;
+  event.kind = WindowEvent::Kind::kFocusChanged;
   event.focused = true;
   deliver_window_event(*static_cast<WindowCore*>(data), event);
   return FALSE;
@@ -130,7 +130,7 @@ gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer data) {
 
 gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer data) {
   WindowEvent event;
-  event.kind = WindowEvent::Kind::focus_changed;
+  event.kind = WindowEvent::Kind::kFocusChanged;
   event.focused = false;
   deliver_window_event(*static_cast<WindowCore*>(data), event);
   return FALSE;
@@ -168,7 +168,7 @@ gboolean on_configure(GtkWidget*, GdkEventConfigure* configure, gpointer data) {
     window->last_width = configure->width;
     window->last_height = configure->height;
     WindowEvent event;
-    event.kind = WindowEvent::Kind::resized;
+    event.kind = WindowEvent::Kind::kResized;
     event.width = configure->width;
     event.height = configure->height;
     deliver_window_event(*window, event);
@@ -177,7 +177,7 @@ gboolean on_configure(GtkWidget*, GdkEventConfigure* configure, gpointer data) {
     window->last_x = configure->x;
     window->last_y = configure->y;
     WindowEvent event;
-    event.kind = WindowEvent::Kind::moved;
+    event.kind = WindowEvent::Kind::kMoved;
     event.x = configure->x;
     event.y = configure->y;
     deliver_window_event(*window, event);
@@ -236,7 +236,7 @@ void on_drag_data_received(GtkWidget* widget, GdkDragContext* context, gint, gin
   if (!window->own_drop_pending) return;
   window->own_drop_pending = false;
   WindowEvent event;
-  event.kind = WindowEvent::Kind::drag_drop;
+  event.kind = WindowEvent::Kind::kDragDrop;
   gchar** uris = gtk_selection_data_get_uris(selection);
   for (gchar** u = uris; u && *u; ++u) {
     gchar* path = g_filename_from_uri(*u, nullptr, nullptr);
@@ -374,7 +374,7 @@ void create_window_now(const std::shared_ptr<WindowCore>& core, WindowOptions op
 void open_now(WindowCore& core, const WindowCore::Opening& opening, const WindowUrl& address) {
   if (opening.maximized) gtk_window_maximize(core.window);
   std::string url =
-      address.kind == WindowUrl::Kind::app ? local_page_url(address.value) : address.value;
+      address.kind == WindowUrl::Kind::kApp ? local_page_url(address.value) : address.value;
   webkit_web_view_load_uri(core.view, url.c_str());
   gtk_widget_show(GTK_WIDGET(core.view));
   if (opening.visible) {

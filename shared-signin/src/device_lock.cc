@@ -174,12 +174,12 @@ void DeviceLockGuard::release() {
 Result<DeviceLockGuard, LockError> acquire_device_lock(const std::filesystem::path& dir,
                                                        std::chrono::nanoseconds wait) {
   if (auto made = prepare_record_dir(dir); !made) {
-    return unexpected(LockError{LockError::Kind::FileError, made.error().text});
+    return unexpected(LockError{LockError::Kind::kFileError, made.error().text});
   }
   const std::filesystem::path lock_path = dir / kDeviceLockFileName;
   const platform::MonotonicTime start = platform::monotonic_now();
   for (;;) {
-    auto created = platform::create_exclusive(lock_path, platform::Links::Refuse);
+    auto created = platform::create_exclusive(lock_path, platform::Links::kRefuse);
     if (created) {
       platform::File file = std::move(created.value());
       const std::string pid = std::to_string(platform::current_process_id()) + "\n";
@@ -194,7 +194,7 @@ Result<DeviceLockGuard, LockError> acquire_device_lock(const std::filesystem::pa
                              std::move(file));
     }
     if (!created.error().already_exists()) {
-      return unexpected(LockError{LockError::Kind::FileError, created.error().text});
+      return unexpected(LockError{LockError::Kind::kFileError, created.error().text});
     }
     if (auto judged = platform::file_identity(lock_path); judged) {
       if (is_stale_lock(platform::system_time_now(), judged->last_write_ticks) &&
@@ -204,7 +204,7 @@ Result<DeviceLockGuard, LockError> acquire_device_lock(const std::filesystem::pa
       // A stale lock that is still there counts as held, so this loop keeps its bound.
     }
     if (platform::monotonic_now() - start >= wait) {
-      return unexpected(LockError{LockError::Kind::Busy, {}});
+      return unexpected(LockError{LockError::Kind::kBusy, {}});
     }
     platform::sleep_for(kLockPollInterval);
   }

@@ -36,8 +36,8 @@ inline constexpr std::chrono::seconds kLockRefreshJoinBound{2};
 class LockRefresher;
 
 struct LockError {
-  enum class Kind { Busy, FileError };
-  Kind kind = Kind::Busy;
+  enum class Kind { kBusy, kFileError };
+  Kind kind = Kind::kBusy;
   std::string text;  // the filesystem failure for FileError
 };
 

@@ -133,7 +133,7 @@ TEST(DeviceLock, FreshLockIsBusyAfterTheWait) {
   auto lock = acquire_device_lock(dir.path(), milliseconds(300));
   const double took = elapsed_s(start);
   ASSERT_FALSE(lock);
-  EXPECT_EQ(lock.error().kind, LockError::Kind::Busy);
+  EXPECT_EQ(lock.error().kind, LockError::Kind::kBusy);
   EXPECT_GE(took, 0.3);
   EXPECT_LT(took, 0.3 + 1.0);  // at most one pause and one attempt late, with ample slack
   EXPECT_EQ(read_file(path), "424242\n");
@@ -163,7 +163,7 @@ TEST(DeviceLock, FutureLockIsNeverStale) {
   plant_lock(dir, seconds(3600));
   auto lock = acquire_device_lock(dir.path(), milliseconds(100));
   ASSERT_FALSE(lock);
-  EXPECT_EQ(lock.error().kind, LockError::Kind::Busy);
+  EXPECT_EQ(lock.error().kind, LockError::Kind::kBusy);
 }
 
 #ifndef _WIN32
@@ -173,7 +173,7 @@ TEST(DeviceLock, LockWithoutReadableTimeCountsAsHeld) {
   std::filesystem::create_symlink(dir.path() / "nowhere", dir.path() / "device.lock");
   auto lock = acquire_device_lock(dir.path(), milliseconds(100));
   ASSERT_FALSE(lock);
-  EXPECT_EQ(lock.error().kind, LockError::Kind::Busy);
+  EXPECT_EQ(lock.error().kind, LockError::Kind::kBusy);
 }
 #endif
 
@@ -197,14 +197,14 @@ TEST(DeviceLock, UndeletableStaleLockIsBusyAfterTheWait) {
   auto lock = acquire_or_die(dir.path(), milliseconds(300));
   const double took = elapsed_s(start);
   ASSERT_FALSE(lock);
-  EXPECT_EQ(lock.error().kind, LockError::Kind::Busy);
+  EXPECT_EQ(lock.error().kind, LockError::Kind::kBusy);
   EXPECT_GE(took, 0.3);
   EXPECT_LT(took, 0.3 + 1.0);
   EXPECT_TRUE(std::filesystem::exists(path));
 
   auto once = acquire_or_die(dir.path(), seconds(0));
   ASSERT_FALSE(once);
-  EXPECT_EQ(once.error().kind, LockError::Kind::Busy);
+  EXPECT_EQ(once.error().kind, LockError::Kind::kBusy);
 #ifdef _WIN32
   std::filesystem::permissions(path, std::filesystem::perms::owner_write,
                                std::filesystem::perm_options::add);
@@ -220,7 +220,7 @@ TEST(DeviceLock, UndeletableStaleLockIsBusyAfterTheWait) {
     auto refused = acquire_or_die(locked.path(), milliseconds(300));
     std::filesystem::permissions(locked.path(), std::filesystem::perms::owner_all);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().kind, LockError::Kind::Busy);
+    EXPECT_EQ(refused.error().kind, LockError::Kind::kBusy);
   }
 #endif
 }
@@ -238,7 +238,7 @@ TEST(DeviceLock, StoppedHolderOfTheGuardDelaysOnlyBoundedly) {
   std::thread([&] { lock.emplace(acquire_or_die(dir.path(), milliseconds(300))); }).join();
   const double took = elapsed_s(start);
   ASSERT_FALSE(*lock);
-  EXPECT_EQ((*lock).error().kind, LockError::Kind::Busy);
+  EXPECT_EQ((*lock).error().kind, LockError::Kind::kBusy);
   EXPECT_GE(took, 0.3);
   EXPECT_LT(took, 0.3 + 2 * std::chrono::duration<double>(kStaleGuardWait).count() + 1.0);
   EXPECT_EQ(read_file(path), "424242\n");
@@ -304,7 +304,7 @@ TEST(DeviceLock, NotReentrant) {
   ASSERT_TRUE(first);
   auto second = acquire_device_lock(dir.path(), milliseconds(100));
   ASSERT_FALSE(second);
-  EXPECT_EQ(second.error().kind, LockError::Kind::Busy);
+  EXPECT_EQ(second.error().kind, LockError::Kind::kBusy);
 }
 
 TEST(DeviceLock, FileErrors) {
@@ -312,7 +312,7 @@ TEST(DeviceLock, FileErrors) {
   write_file(dir.path() / "plain", "");
   auto under_file = acquire_device_lock(dir.path() / "plain" / "sub", seconds(1));
   ASSERT_FALSE(under_file);
-  EXPECT_EQ(under_file.error().kind, LockError::Kind::FileError);
+  EXPECT_EQ(under_file.error().kind, LockError::Kind::kFileError);
   EXPECT_FALSE(under_file.error().text.empty());
 
 #ifndef _WIN32
@@ -325,7 +325,7 @@ TEST(DeviceLock, FileErrors) {
   const auto start = platform::monotonic_now();
   auto refused = acquire_device_lock(deep, seconds(1));
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().kind, LockError::Kind::FileError);
+  EXPECT_EQ(refused.error().kind, LockError::Kind::kFileError);
   EXPECT_EQ(refused.error().text, platform::Error::from_errno(ENAMETOOLONG).text);
   EXPECT_LT(elapsed_s(start), 0.5);
 #endif

@@ -39,7 +39,7 @@ std::filesystem::path record_dir() {
 platform::Result<void> prepare_record_dir(const std::filesystem::path& dir) {
   auto claimed = platform::create_private_directory(dir);
   if (!claimed) return claimed.error();
-  if (claimed.value() != platform::DirectoryClaim::Private) {
+  if (claimed.value() != platform::DirectoryClaim::kPrivate) {
     return platform::Error::message(kRecordDirNotPrivateText);
   }
   return {};
@@ -47,7 +47,7 @@ platform::Result<void> prepare_record_dir(const std::filesystem::path& dir) {
 
 bool record_dir_is_private(const std::filesystem::path& dir) {
   auto claimed = platform::claim_private_directory(dir);
-  return claimed && claimed.value() == platform::DirectoryClaim::Private;
+  return claimed && claimed.value() == platform::DirectoryClaim::kPrivate;
 }
 
 }  // namespace velka::signin

@@ -68,7 +68,7 @@ void expect_not_used(const fs::path& dir, const fs::path& planted, const std::st
   const auto start = std::chrono::steady_clock::now();
   auto lock = acquire_device_lock(dir, seconds(1));
   ASSERT_FALSE(lock) << name;
-  EXPECT_EQ(lock.error().kind, LockError::Kind::FileError) << name;
+  EXPECT_EQ(lock.error().kind, LockError::Kind::kFileError) << name;
   EXPECT_EQ(lock.error().text, kRecordDirNotPrivateText) << name;
   EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(500)) << name;
   if (planted.empty()) return;

@@ -34,7 +34,7 @@ int64_t parse_signed_out_at(std::string_view text) {
 int64_t read_signed_out_at(const std::filesystem::path& dir) {
   // A marker that another user could have planted would sign this one out at will.
   if (!record_dir_is_private(dir)) return 0;
-  auto text = platform::read_text_file(dir / kSignedOutMarkerFileName, platform::Links::Refuse);
+  auto text = platform::read_text_file(dir / kSignedOutMarkerFileName, platform::Links::kRefuse);
   if (!text) return 0;
   return parse_signed_out_at(text.value());
 }
@@ -49,7 +49,7 @@ void write_signed_out_at(const std::filesystem::path& dir) {
   if (!prepare_record_dir(dir)) return;
   const int64_t value = next_signed_out_at(read_signed_out_at(dir), now_ms());
   // Through a link the truncation would hit whatever file it names.
-  auto file = platform::create_file(dir / kSignedOutMarkerFileName, platform::Links::Refuse);
+  auto file = platform::create_file(dir / kSignedOutMarkerFileName, platform::Links::kRefuse);
   if (!file) return;
   (void)platform::write_bytes(file.value(), std::to_string(value) + "\n");
 }

@@ -6,11 +6,11 @@ namespace velka::signin {
 
 SignInError SignInError::from_net_error(NetError error) {
   switch (error) {
-    case NetError::Unauthorized:
+    case NetError::kUnauthorized:
       return refused();
-    case NetError::Unavailable:
+    case NetError::kUnavailable:
       return other(kWordUnavailable);
-    case NetError::BadReply:
+    case NetError::kBadReply:
       break;
   }
   return other(kWordBadReply);
@@ -18,13 +18,13 @@ SignInError SignInError::from_net_error(NetError error) {
 
 std::string_view SignInError::word() const {
   switch (kind_) {
-    case Kind::Busy:
+    case Kind::kBusy:
       return kWordBusy;
-    case Kind::Refused:
+    case Kind::kRefused:
       return kWordRefused;
-    case Kind::NoVault:
+    case Kind::kNoVault:
       return kWordNoVault;
-    case Kind::Other:
+    case Kind::kOther:
       break;
   }
   return text_;

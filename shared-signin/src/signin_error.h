@@ -11,13 +11,13 @@ namespace velka::signin {
 
 class SignInError {
  public:
-  enum class Kind { Busy, Refused, NoVault, Other };
+  enum class Kind { kBusy, kRefused, kNoVault, kOther };
 
-  static SignInError busy() { return SignInError(Kind::Busy, {}); }
-  static SignInError refused() { return SignInError(Kind::Refused, {}); }
-  static SignInError no_vault() { return SignInError(Kind::NoVault, {}); }
+  static SignInError busy() { return SignInError(Kind::kBusy, {}); }
+  static SignInError refused() { return SignInError(Kind::kRefused, {}); }
+  static SignInError no_vault() { return SignInError(Kind::kNoVault, {}); }
   // One of the fixed texts of signin_words.h ("bad-token", "unavailable", ...).
-  static SignInError other(std::string_view text) { return SignInError(Kind::Other, text); }
+  static SignInError other(std::string_view text) { return SignInError(Kind::kOther, text); }
   // Unauthorized is "refused", Unavailable "unavailable", BadReply "bad-reply".
   static SignInError from_net_error(NetError error);
 

@@ -13,9 +13,9 @@ TEST(SignInError, Words) {
 }
 
 TEST(SignInError, FromNetError) {
-  EXPECT_EQ(SignInError::from_net_error(NetError::Unauthorized), SignInError::refused());
-  EXPECT_EQ(SignInError::from_net_error(NetError::Unavailable).word(), "unavailable");
-  EXPECT_EQ(SignInError::from_net_error(NetError::BadReply).word(), "bad-reply");
+  EXPECT_EQ(SignInError::from_net_error(NetError::kUnauthorized), SignInError::refused());
+  EXPECT_EQ(SignInError::from_net_error(NetError::kUnavailable).word(), "unavailable");
+  EXPECT_EQ(SignInError::from_net_error(NetError::kBadReply).word(), "bad-reply");
 }
 
 TEST(SignInJobResult, CarriesBooleanOrWord) {

@@ -24,10 +24,10 @@ TEST(MainWindowUrlTest, AWebAddressOpensParsedAnyOtherTheBuiltInPage) {
     SCOPED_TRACE(c.address);
     const platform::WindowUrl window = main_window_url(c.address);
     if (*c.external) {
-      EXPECT_EQ(window.kind, platform::WindowUrl::Kind::external);
+      EXPECT_EQ(window.kind, platform::WindowUrl::Kind::kExternal);
       EXPECT_EQ(window.value, c.external);
     } else {
-      EXPECT_EQ(window.kind, platform::WindowUrl::Kind::app);
+      EXPECT_EQ(window.kind, platform::WindowUrl::Kind::kApp);
       EXPECT_EQ(window.value, "index.html");
     }
   }

@@ -46,7 +46,7 @@ platform::WindowListener signed_out_focus_hook(platform::ShellWindow window,
                                                std::string start_address) {
   return [window = std::move(window),
           start_address = std::move(start_address)](const platform::WindowEvent& event) {
-    if (event.kind != platform::WindowEvent::Kind::focus_changed || !event.focused) return;
+    if (event.kind != platform::WindowEvent::Kind::kFocusChanged || !event.focused) return;
     (void)check_signed_out_elsewhere(window, start_address);
   };
 }

@@ -10,7 +10,7 @@ namespace {
 using platform::EnvVar;
 
 EnvVar text(std::string value) {
-  return EnvVar{EnvVar::Kind::text, std::move(value)};
+  return EnvVar{EnvVar::Kind::kText, std::move(value)};
 }
 
 TEST(SharedSigninEnabled, OffOnlyForATrimmedSingleZero) {
@@ -20,7 +20,7 @@ TEST(SharedSigninEnabled, OffOnlyForATrimmedSingleZero) {
   };
   const Case cases[] = {
       {EnvVar{}, true},
-      {EnvVar{EnvVar::Kind::not_unicode, "0"}, true},
+      {EnvVar{EnvVar::Kind::kNotUnicode, "0"}, true},
       {text("0"), false},
       {text(" 0"), false},
       {text("0\n"), false},

@@ -28,10 +28,10 @@ namespace {
 // will not take its token again. The record is left alone once the lock is another process's.
 OwnSignInReason refused_or_offline(const SignInContext& context, DeviceLockGuard& lock,
                                    NetError error) {
-  if (error != NetError::Unauthorized) return OwnSignInReason::Offline;
-  if (!lock.still_own()) return OwnSignInReason::Busy;
+  if (error != NetError::kUnauthorized) return OwnSignInReason::kOffline;
+  if (!lock.still_own()) return OwnSignInReason::kBusy;
   (void)delete_vault_entry(context.store, context.vault);
-  return OwnSignInReason::Refused;
+  return OwnSignInReason::kRefused;
 }
 
 // The steps under the device lock: read, refresh, store the rotated record, ask for a ticket.
@@ -41,8 +41,8 @@ Result<std::string, OwnSignInReason> hand_off_under_lock(const SignInContext& co
                                                          DeviceLockGuard& lock,
                                                          const std::string& start_address) {
   auto stored = load_shared_record(context);
-  if (!stored) return unexpected(OwnSignInReason::NoVault);
-  if (!stored.value()) return unexpected(OwnSignInReason::NoRecord);
+  if (!stored) return unexpected(OwnSignInReason::kNoVault);
+  if (!stored.value()) return unexpected(OwnSignInReason::kNoRecord);
   const SharedRecord& record = *stored.value();
 
   auto refreshed = refresh_session(context.http, record.refresh_token());
@@ -50,10 +50,10 @@ Result<std::string, OwnSignInReason> hand_off_under_lock(const SignInContext& co
 
   // The user stays; the refresh token is the new one.
   auto rotated = SharedRecord::create(record.user_id(), refreshed->refresh_token);
-  if (!rotated) return unexpected(OwnSignInReason::NoVault);
-  if (!lock.still_own()) return unexpected(OwnSignInReason::Busy);
+  if (!rotated) return unexpected(OwnSignInReason::kNoVault);
+  if (!lock.still_own()) return unexpected(OwnSignInReason::kBusy);
   if (!write_vault_entry(context.store, context.vault, rotated->to_json())) {
-    return unexpected(OwnSignInReason::NoVault);
+    return unexpected(OwnSignInReason::kNoVault);
   }
 
   // The access token serves this one request and is dropped with `refreshed`.
@@ -77,15 +77,15 @@ void log_outcome(const Result<std::string, OwnSignInReason>& outcome) {
 
 std::string_view own_signin_reason_word(OwnSignInReason reason) {
   switch (reason) {
-    case OwnSignInReason::NoRecord:
+    case OwnSignInReason::kNoRecord:
       return kReasonNoRecord;
-    case OwnSignInReason::Refused:
+    case OwnSignInReason::kRefused:
       return kReasonRefused;
-    case OwnSignInReason::Offline:
+    case OwnSignInReason::kOffline:
       return kReasonOffline;
-    case OwnSignInReason::Busy:
+    case OwnSignInReason::kBusy:
       return kReasonBusy;
-    case OwnSignInReason::NoVault:
+    case OwnSignInReason::kNoVault:
       return kReasonNoVault;
   }
   return kReasonNoRecord;
@@ -96,7 +96,7 @@ std::optional<std::string> start_signin(const std::string& start_address) {
     log_signin(kLogStartOff);
     return std::nullopt;
   }
-  Result<std::string, OwnSignInReason> outcome = unexpected(OwnSignInReason::Busy);
+  Result<std::string, OwnSignInReason> outcome = unexpected(OwnSignInReason::kBusy);
   {
     SignInContext context = make_signin_context(record_dir());
     // Before the lock: a sign-out made in another shell before this start is not a new one.

@@ -10,7 +10,7 @@
 namespace velka::signin {
 
 // Why the page is left to run its own sign-in.
-enum class OwnSignInReason { NoRecord, Refused, Offline, Busy, NoVault };
+enum class OwnSignInReason { kNoRecord, kRefused, kOffline, kBusy, kNoVault };
 
 // "no-record", "refused", "offline", "busy" or "no-vault".
 std::string_view own_signin_reason_word(OwnSignInReason reason);

@@ -53,19 +53,19 @@ constexpr int kSignOutFailedExitCode = 2;
 SigninSwitch find_signin_switch(const std::vector<std::string>& args) {
   bool sign_out = false;
   for (const std::string& arg : args) {
-    if (arg == kStateSwitch) return SigninSwitch::State;
+    if (arg == kStateSwitch) return SigninSwitch::kState;
     if (arg == kSignOutSwitch) sign_out = true;
   }
-  return sign_out ? SigninSwitch::SignOut : SigninSwitch::None;
+  return sign_out ? SigninSwitch::kSignOut : SigninSwitch::kNone;
 }
 
 void run_signin_switches(const std::vector<std::string>& args) {
   switch (find_signin_switch(args)) {
-    case SigninSwitch::None:
+    case SigninSwitch::kNone:
       return;
-    case SigninSwitch::State:
+    case SigninSwitch::kState:
       run_state_query();
-    case SigninSwitch::SignOut:
+    case SigninSwitch::kSignOut:
       run_sign_out();
   }
 }

@@ -7,7 +7,7 @@
 
 namespace velka::signin {
 
-enum class SigninSwitch { None, State, SignOut };
+enum class SigninSwitch { kNone, kState, kSignOut };
 
 // Every argument counts, argument 0 included, matched byte for byte; the state query wins.
 SigninSwitch find_signin_switch(const std::vector<std::string>& args);

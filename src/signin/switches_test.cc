@@ -14,23 +14,23 @@ TEST(FindSigninSwitch, Table) {
     SigninSwitch expected;
   };
   const Case cases[] = {
-      {{"velka-inventory"}, SigninSwitch::None},
-      {{}, SigninSwitch::None},
-      {{"velka", "--velka-signin-state"}, SigninSwitch::State},
-      {{"velka", "--velka-signout"}, SigninSwitch::SignOut},
-      {{"velka", "--velka-signout", "--velka-signin-state"}, SigninSwitch::State},
-      {{"velka", "--velka-signin-state", "--velka-signout"}, SigninSwitch::State},
-      {{"--velka-signout"}, SigninSwitch::SignOut},  // argument 0 counts
-      {{"velka", "https://panel.velka.test/", "x", "--velka-signout"}, SigninSwitch::SignOut},
-      {{"velka", "--velka-signout", "--velka-signout"}, SigninSwitch::SignOut},
-      {{"velka", "--velka-signout=1"}, SigninSwitch::None},
-      {{"velka", "--VELKA-SIGNOUT"}, SigninSwitch::None},
-      {{"velka", " --velka-signout"}, SigninSwitch::None},
-      {{"velka", "--velka-signout "}, SigninSwitch::None},
-      {{"velka", "--velka-sign"}, SigninSwitch::None},
-      {{"velka", "--velka-signin-states"}, SigninSwitch::None},
-      {{"velka", "-velka-signin-state"}, SigninSwitch::None},
-      {{"velka", std::string("--velka-signout\0", 16)}, SigninSwitch::None},
+      {{"velka-inventory"}, SigninSwitch::kNone},
+      {{}, SigninSwitch::kNone},
+      {{"velka", "--velka-signin-state"}, SigninSwitch::kState},
+      {{"velka", "--velka-signout"}, SigninSwitch::kSignOut},
+      {{"velka", "--velka-signout", "--velka-signin-state"}, SigninSwitch::kState},
+      {{"velka", "--velka-signin-state", "--velka-signout"}, SigninSwitch::kState},
+      {{"--velka-signout"}, SigninSwitch::kSignOut},  // argument 0 counts
+      {{"velka", "https://panel.velka.test/", "x", "--velka-signout"}, SigninSwitch::kSignOut},
+      {{"velka", "--velka-signout", "--velka-signout"}, SigninSwitch::kSignOut},
+      {{"velka", "--velka-signout=1"}, SigninSwitch::kNone},
+      {{"velka", "--VELKA-SIGNOUT"}, SigninSwitch::kNone},
+      {{"velka", " --velka-signout"}, SigninSwitch::kNone},
+      {{"velka", "--velka-signout "}, SigninSwitch::kNone},
+      {{"velka", "--velka-sign"}, SigninSwitch::kNone},
+      {{"velka", "--velka-signin-states"}, SigninSwitch::kNone},
+      {{"velka", "-velka-signin-state"}, SigninSwitch::kNone},
+      {{"velka", std::string("--velka-signout\0", 16)}, SigninSwitch::kNone},
   };
   for (const Case& c : cases) {
     std::string joined;

@@ -47,7 +47,7 @@ int main() {
   }
   if (command == "launch-installer" && args.size() == 3) {
     const std::filesystem::path path =
-        velka::platform::EnvVar{velka::platform::EnvVar::Kind::text, args[2]}.os_path();
+        velka::platform::EnvVar{velka::platform::EnvVar::Kind::kText, args[2]}.os_path();
     const auto launch = velka::updater::installer_launch(path, velka::updater::launch_kind(path));
     auto started = velka::updater::start_installer_detached(launch);
     write_stdout_line(started ? "started" : "failed " + started.error().text);

@@ -22,7 +22,7 @@ int main() {
 
   updater::InstallerSigner signer;
   signer.authenticode_sha256 = args[2];
-  const auto verified = updater::verify_installer(file, updater::InstallerKind::exe, signer,
+  const auto verified = updater::verify_installer(file, updater::InstallerKind::kExe, signer,
                                                   platform::temp_directory());
   platform::write_stdout_line(verified ? std::string("accepted") : verified.error().text);
 

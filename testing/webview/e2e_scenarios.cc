@@ -362,7 +362,7 @@ using namespace std::chrono_literals;
         auto main = app.create_window(window_at("main", s.a("/plain.html")));
         if (!main) return main.error();
         (void)main->add_window_listener([&s](const WindowEvent& event) {
-          if (event.kind == WindowEvent::Kind::focus_changed) {
+          if (event.kind == WindowEvent::Kind::kFocusChanged) {
             s.mail.post(std::string("focus:") + (event.focused ? "in" : "out"));
           }
         });

@@ -42,32 +42,32 @@ Json logout_request_body(std::string_view refresh_token) {
 }
 
 std::optional<NetError> status_error(int status) {
-  if (status == 401 || status == 403) return NetError::Unauthorized;
+  if (status == 401 || status == 403) return NetError::kUnauthorized;
   if (status >= 200 && status <= 299) return std::nullopt;
-  return NetError::Unavailable;
+  return NetError::kUnavailable;
 }
 
 NetResult<std::string> ticket_from_reply(const Json& reply) {
   const std::string* ticket = string_member(&reply, "ticket");
-  if (ticket == nullptr || ticket->size() < kMinTicketBytes) return unexpected(NetError::BadReply);
+  if (ticket == nullptr || ticket->size() < kMinTicketBytes) return unexpected(NetError::kBadReply);
   return *ticket;
 }
 
 NetResult<ClientSession> client_session_from_reply(const Json& reply) {
   const std::string* user_id = string_member(platform::json_get(reply, "user"), "id");
-  if (user_id == nullptr || user_id->empty()) return unexpected(NetError::BadReply);
+  if (user_id == nullptr || user_id->empty()) return unexpected(NetError::kBadReply);
   const std::string* token = string_member(&reply, "token");
-  if (token == nullptr) return unexpected(NetError::BadReply);
+  if (token == nullptr) return unexpected(NetError::kBadReply);
   const std::string* refresh_token = string_member(&reply, "refreshToken");
-  if (refresh_token == nullptr) return unexpected(NetError::BadReply);
+  if (refresh_token == nullptr) return unexpected(NetError::kBadReply);
   return ClientSession{*user_id, *token, *refresh_token};
 }
 
 NetResult<RefreshedTokens> refreshed_tokens_from_reply(const Json& reply) {
   const std::string* token = string_member(&reply, "token");
-  if (token == nullptr) return unexpected(NetError::BadReply);
+  if (token == nullptr) return unexpected(NetError::kBadReply);
   const std::string* refresh_token = string_member(&reply, "refreshToken");
-  if (refresh_token == nullptr) return unexpected(NetError::BadReply);
+  if (refresh_token == nullptr) return unexpected(NetError::kBadReply);
   return RefreshedTokens{*token, *refresh_token};
 }
 

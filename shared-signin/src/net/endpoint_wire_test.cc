@@ -28,13 +28,25 @@ TEST(StatusError, ClassifiesEveryStatusClass) {
     std::optional<NetError> error;
   };
   const Case cases[] = {
-      {200, std::nullopt},          {201, std::nullopt},           {204, std::nullopt},
-      {299, std::nullopt},          {401, NetError::Unauthorized}, {403, NetError::Unauthorized},
-      {100, NetError::Unavailable}, {199, NetError::Unavailable},  {300, NetError::Unavailable},
-      {302, NetError::Unavailable}, {304, NetError::Unavailable},  {400, NetError::Unavailable},
-      {402, NetError::Unavailable}, {404, NetError::Unavailable},  {429, NetError::Unavailable},
-      {500, NetError::Unavailable}, {503, NetError::Unavailable},  {600, NetError::Unavailable},
-      {0, NetError::Unavailable},
+      {200, std::nullopt},
+      {201, std::nullopt},
+      {204, std::nullopt},
+      {299, std::nullopt},
+      {401, NetError::kUnauthorized},
+      {403, NetError::kUnauthorized},
+      {100, NetError::kUnavailable},
+      {199, NetError::kUnavailable},
+      {300, NetError::kUnavailable},
+      {302, NetError::kUnavailable},
+      {304, NetError::kUnavailable},
+      {400, NetError::kUnavailable},
+      {402, NetError::kUnavailable},
+      {404, NetError::kUnavailable},
+      {429, NetError::kUnavailable},
+      {500, NetError::kUnavailable},
+      {503, NetError::kUnavailable},
+      {600, NetError::kUnavailable},
+      {0, NetError::kUnavailable},
   };
   for (const Case& c : cases) EXPECT_EQ(status_error(c.status), c.error) << c.status;
 }
@@ -65,7 +77,7 @@ TEST(TicketFromReply, NeedsAStringOfSixteenBytes) {
       EXPECT_EQ(ticket.value(), *c.ticket);
     } else {
       ASSERT_FALSE(ticket.ok()) << c.reply;
-      EXPECT_EQ(ticket.error(), NetError::BadReply);
+      EXPECT_EQ(ticket.error(), NetError::kBadReply);
     }
   }
 }
@@ -103,7 +115,7 @@ TEST(ClientSessionFromReply, RefusesMissingOrIllTypedMembers) {
   for (const char* reply : replies) {
     const auto session = client_session_from_reply(parse(reply));
     ASSERT_FALSE(session.ok()) << reply;
-    EXPECT_EQ(session.error(), NetError::BadReply);
+    EXPECT_EQ(session.error(), NetError::kBadReply);
   }
 }
 
@@ -117,7 +129,7 @@ TEST(RefreshedTokensFromReply, ReadsBothStrings) {
                             R"({"token":1,"refreshToken":"r"})", R"(null)"}) {
     const auto result = refreshed_tokens_from_reply(parse(reply));
     ASSERT_FALSE(result.ok()) << reply;
-    EXPECT_EQ(result.error(), NetError::BadReply);
+    EXPECT_EQ(result.error(), NetError::kBadReply);
   }
 }
 

@@ -9,9 +9,9 @@
 namespace velka::signin {
 
 enum class NetError : uint8_t {
-  Unauthorized = 0,  // the final status is 401 or 403
-  Unavailable = 1,   // not sent, no reply head in time, or another non-2xx status
-  BadReply = 2,      // a 2xx reply not read in time, not one JSON value, or lacking a member
+  kUnauthorized = 0,  // the final status is 401 or 403
+  kUnavailable = 1,   // not sent, no reply head in time, or another non-2xx status
+  kBadReply = 2,      // a 2xx reply not read in time, not one JSON value, or lacking a member
 };
 
 // "unauthorized", "unavailable" or "bad-reply": for tests and diagnostics.

@@ -32,7 +32,7 @@ platform::HttpRequest endpoint_request(const HttpClient& client, std::string_vie
 
 NetResult<Json> send_and_read(const HttpClient& client, platform::HttpRequest request) {
   auto reply = platform::send_request(std::move(request));
-  if (!reply) return unexpected(NetError::Unavailable);
+  if (!reply) return unexpected(NetError::kUnavailable);
   return read_json_reply(client, std::move(reply.value()));
 }
 
@@ -40,11 +40,11 @@ NetResult<Json> send_and_read(const HttpClient& client, platform::HttpRequest re
 
 std::string_view net_error_name(NetError error) {
   switch (error) {
-    case NetError::Unauthorized:
+    case NetError::kUnauthorized:
       return "unauthorized";
-    case NetError::Unavailable:
+    case NetError::kUnavailable:
       return "unavailable";
-    case NetError::BadReply:
+    case NetError::kBadReply:
       return "bad-reply";
   }
   return "unavailable";
@@ -69,7 +69,7 @@ NetResult<Json> read_json_reply(const HttpClient& client, platform::HttpResponse
   if (const auto timeout = client.request_timeout())
     deadline = platform::monotonic_now() + *timeout;
   auto body = platform::read_json_body(std::move(reply), deadline);
-  if (!body) return unexpected(NetError::BadReply);
+  if (!body) return unexpected(NetError::kBadReply);
   return std::move(body.value());
 }
 

@@ -56,7 +56,7 @@ std::string script_string_literal(std::string_view text, LiteralPlace place) {
         break;
     }
     if (!platform::is_printable(c) || platform::extends_grapheme(c) ||
-        (c == U'<' && place == LiteralPlace::html_script_element)) {
+        (c == U'<' && place == LiteralPlace::kHtmlScriptElement)) {
       append_unicode_escape(out, c);
     } else {
       out.append(valid, start, i - start);

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "scripts/offline_page.h"
-#include "src/main/offline/offline_texts.h"
 #include "src/main/base/script_literal.h"
+#include "src/main/offline/offline_texts.h"
 
 namespace velka::offline {
 namespace {
@@ -83,7 +83,7 @@ std::string offline_page_html(std::string_view title, int code, std::string_view
   const std::string escaped_title = escape_html_text(title);
   const std::string status = escape_html_text(offline_status_line(code));
   const std::string retry =
-      shell::script_string_literal(start_address, shell::LiteralPlace::html_script_element);
+      shell::script_string_literal(start_address, shell::LiteralPlace::kHtmlScriptElement);
   return fill_template(scripts::OFFLINE_PAGE, {{
                                                   {scripts::kOfflineTitleToken, escaped_title},
                                                   {scripts::kOfflineStatusToken, status},

@@ -61,7 +61,7 @@ TEST(OfflinePage, RetryLiteral) {
       {"bad\xff", "\"bad\uFFFD\""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(shell::script_string_literal(c.value, shell::LiteralPlace::html_script_element),
+    EXPECT_EQ(shell::script_string_literal(c.value, shell::LiteralPlace::kHtmlScriptElement),
               c.literal)
         << c.value;
   }

@@ -50,8 +50,8 @@ int32_t saturating_round_to_int32(float value) {
 
 std::optional<std::string> speech_tool() {
   ProcessOptions options;
-  options.stdout_mode = Stdio::discard;
-  options.stderr_mode = Stdio::discard;
+  options.stdout_mode = Stdio::kDiscard;
+  options.stderr_mode = Stdio::kDiscard;
   // A probe that does not end in time finds no tool.
   options.time_limit = platform::kHelperTimeLimit;
   auto status =
@@ -125,8 +125,8 @@ platform::Result<void> tts_speak(std::string_view text, const std::optional<std:
   stop_speech(*tool);
 
   ProcessOptions options;
-  options.stdout_mode = Stdio::discard;
-  options.stderr_mode = Stdio::discard;
+  options.stdout_mode = Stdio::kDiscard;
+  options.stderr_mode = Stdio::kDiscard;
   return platform::start_detached(*tool, speak_arguments(cut, lang, rate), options);
 }
 

@@ -25,15 +25,15 @@ std::string normalize_certificate_hash(std::string_view hash) {
 Result<void> authenticode_accepts(const platform::AuthenticodeCheck& check,
                                   std::string_view certificate_sha256) {
   switch (check.verdict) {
-    case AuthenticodeVerdict::not_signed:
+    case AuthenticodeVerdict::kNotSigned:
       return Error::message(std::string(kSignatureMissing));
-    case AuthenticodeVerdict::unreadable:
+    case AuthenticodeVerdict::kUnreadable:
       return Error::message(std::string(kSignatureUnreadable));
-    case AuthenticodeVerdict::untrusted:
+    case AuthenticodeVerdict::kUntrusted:
       return Error::message(std::string(kSignatureInvalid));
-    case AuthenticodeVerdict::unsupported:
+    case AuthenticodeVerdict::kUnsupported:
       return Error::message(std::string(kSignatureWindowsOnly));
-    case AuthenticodeVerdict::trusted:
+    case AuthenticodeVerdict::kTrusted:
       break;
   }
   // Any certificate that chains to a trusted root is a valid signature; only the publisher's own

@@ -38,7 +38,7 @@ TEST(AuthenticodeSignerTest, OnlyATrustedSignatureByThePublisherCertificateIsAcc
   const std::string publisher = "publisher certificate DER";
   const std::string publisher_hash = sha256_upper(publisher);
 
-  AuthenticodeCheck trusted{AuthenticodeVerdict::trusted, 0, publisher, "CN=Velka"};
+  AuthenticodeCheck trusted{AuthenticodeVerdict::kTrusted, 0, publisher, "CN=Velka"};
   EXPECT_TRUE(authenticode_accepts(trusted, publisher_hash));
 
   struct Case {
@@ -48,28 +48,28 @@ TEST(AuthenticodeSignerTest, OnlyATrustedSignatureByThePublisherCertificateIsAcc
     const char* what;
   };
   const Case cases[] = {
-      {{AuthenticodeVerdict::trusted, 0, "another certificate", "CN=Velka"},
+      {{AuthenticodeVerdict::kTrusted, 0, "another certificate", "CN=Velka"},
        publisher_hash,
        kSignatureInvalid,
        "a trusted signer with the publisher's name but another certificate"},
       {trusted, "", kSignatureInvalid, "no certificate to hold it to"},
-      {{AuthenticodeVerdict::trusted, 0, "", ""},
+      {{AuthenticodeVerdict::kTrusted, 0, "", ""},
        sha256_upper(""),
        kSignatureInvalid,
        "no signer certificate, even if the hash of nothing is asked for"},
-      {{AuthenticodeVerdict::untrusted, long(0x80096010), publisher, "CN=Velka"},
+      {{AuthenticodeVerdict::kUntrusted, long(0x80096010), publisher, "CN=Velka"},
        publisher_hash,
        kSignatureInvalid,
        "a wrong digest with the publisher's certificate"},
-      {{AuthenticodeVerdict::not_signed, long(0x800B0100), "", ""},
+      {{AuthenticodeVerdict::kNotSigned, long(0x800B0100), "", ""},
        publisher_hash,
        kSignatureMissing,
        "unsigned"},
-      {{AuthenticodeVerdict::unreadable, 2, "", ""},
+      {{AuthenticodeVerdict::kUnreadable, 2, "", ""},
        publisher_hash,
        kSignatureUnreadable,
        "unreadable"},
-      {{AuthenticodeVerdict::unsupported, 0, "", ""},
+      {{AuthenticodeVerdict::kUnsupported, 0, "", ""},
        publisher_hash,
        kSignatureWindowsOnly,
        "a system that cannot judge Authenticode"},

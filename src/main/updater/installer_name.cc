@@ -41,10 +41,10 @@ std::string clean_installer_name(std::string_view filename) {
 }
 
 std::optional<InstallerKind> installer_kind(std::string_view name) {
-  if (ends_with_ascii_ci(name, ".exe")) return InstallerKind::exe;
-  if (ends_with_ascii_ci(name, ".msi")) return InstallerKind::msi;
-  if (ends_with_ascii_ci(name, ".appimage")) return InstallerKind::appimage;
-  if (ends_with_ascii_ci(name, ".deb")) return InstallerKind::deb;
+  if (ends_with_ascii_ci(name, ".exe")) return InstallerKind::kExe;
+  if (ends_with_ascii_ci(name, ".msi")) return InstallerKind::kMsi;
+  if (ends_with_ascii_ci(name, ".appimage")) return InstallerKind::kAppImage;
+  if (ends_with_ascii_ci(name, ".deb")) return InstallerKind::kDeb;
   return std::nullopt;
 }
 

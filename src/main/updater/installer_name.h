@@ -7,7 +7,7 @@
 
 namespace velka::updater {
 
-enum class InstallerKind { exe, msi, appimage, deb };
+enum class InstallerKind { kExe, kMsi, kAppImage, kDeb };
 
 // The last part after '/' or '\', reduced to A-Z, a-z, 0-9, '-', '.', '_' and stripped of
 // leading and trailing dots. The result may be empty or too long; check_installer_name judges.

@@ -48,10 +48,10 @@ TEST(InstallerNameTest, CleansAndJudgesTheName) {
 }
 
 TEST(InstallerNameTest, KindByEndingInAnyCase) {
-  EXPECT_EQ(installer_kind("A.EXE"), InstallerKind::exe);
-  EXPECT_EQ(installer_kind("a.Msi"), InstallerKind::msi);
-  EXPECT_EQ(installer_kind("a.APPIMAGE"), InstallerKind::appimage);
-  EXPECT_EQ(installer_kind("a.deb"), InstallerKind::deb);
+  EXPECT_EQ(installer_kind("A.EXE"), InstallerKind::kExe);
+  EXPECT_EQ(installer_kind("a.Msi"), InstallerKind::kMsi);
+  EXPECT_EQ(installer_kind("a.APPIMAGE"), InstallerKind::kAppImage);
+  EXPECT_EQ(installer_kind("a.deb"), InstallerKind::kDeb);
   EXPECT_EQ(installer_kind("deb"), std::nullopt);
   EXPECT_EQ(installer_kind("a.debx"), std::nullopt);
 }

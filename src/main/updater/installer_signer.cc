@@ -68,8 +68,8 @@ Result<void> check_openpgp(const std::filesystem::path& installer, InstallerKind
   }
   key_file->close();
 
-  auto extracted = kind == InstallerKind::deb ? extract_deb_payload(installer, payload)
-                                              : extract_appimage_payload(installer, payload);
+  auto extracted = kind == InstallerKind::kDeb ? extract_deb_payload(installer, payload)
+                                               : extract_appimage_payload(installer, payload);
   if (!extracted) return extracted.error();
 
   // An empty home of our own, so that no keyring, option file or agent of the user's takes part;
@@ -138,11 +138,11 @@ Result<void> verify_installer(const std::filesystem::path& installer, InstallerK
                               const InstallerSigner& signer,
                               const std::filesystem::path& work_parent) {
   switch (kind) {
-    case InstallerKind::exe:
-    case InstallerKind::msi:
+    case InstallerKind::kExe:
+    case InstallerKind::kMsi:
       return check_authenticode(installer, signer);
-    case InstallerKind::appimage:
-    case InstallerKind::deb: {
+    case InstallerKind::kAppImage:
+    case InstallerKind::kDeb: {
       const std::string fingerprint = normalize_fingerprint(signer.fingerprint);
       if (fingerprint.empty() || signer.public_key.empty()) {
         return refused(kSignatureNoPublisherKey);

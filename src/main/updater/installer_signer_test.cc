@@ -202,7 +202,8 @@ TEST_F(SignatureTest, AppImageThatIsNotThePublishersIsRefused) {
       kSignatureInvalid, "self-signed");
   expect_refused(testing::build_appimage(VELKA_LAUNCH_PROBE, dir_.path(), "zero", nullptr, nullptr),
                  kSignatureMissing, "sections present but empty");
-  auto plain = verify_installer(VELKA_LAUNCH_PROBE, InstallerKind::appimage, signer_, work_.path());
+  auto plain =
+      verify_installer(VELKA_LAUNCH_PROBE, InstallerKind::kAppImage, signer_, work_.path());
   ASSERT_FALSE(plain);
   EXPECT_EQ(plain.error().text, kSignatureMissing) << "an ELF without the sections";
 
@@ -214,7 +215,7 @@ TEST_F(SignatureTest, VerifierProblemsRefuseTheInstaller) {
   const fs::path deb = testing::build_deb(dir_.path(), "signed", publisher_);
   InstallerSigner missing_gpgv = signer_;
   missing_gpgv.gpgv = dir_.path() / "no-such-gpgv";
-  auto verified = verify_installer(deb, InstallerKind::deb, missing_gpgv, work_.path());
+  auto verified = verify_installer(deb, InstallerKind::kDeb, missing_gpgv, work_.path());
   ASSERT_FALSE(verified);
   EXPECT_EQ(verified.error().text, kSignatureVerifierUnavailable);
 
@@ -224,19 +225,19 @@ TEST_F(SignatureTest, VerifierProblemsRefuseTheInstaller) {
   testing::write_all(hanging_gpgv.gpgv, "#!/bin/sh\nexec sleep 60\n");
   fs::permissions(hanging_gpgv.gpgv, fs::perms::owner_all);
   hanging_gpgv.gpgv_time_limit = std::chrono::milliseconds(500);
-  verified = verify_installer(deb, InstallerKind::deb, hanging_gpgv, work_.path());
+  verified = verify_installer(deb, InstallerKind::kDeb, hanging_gpgv, work_.path());
   ASSERT_FALSE(verified);
   // Waited out, the stand-in would end well with no status: "invalid", not "unavailable".
   EXPECT_EQ(verified.error().text, kSignatureVerifierUnavailable);
 
   InstallerSigner wrong_key = signer_;
   wrong_key.public_key = stranger_->public_key();
-  verified = verify_installer(deb, InstallerKind::deb, wrong_key, work_.path());
+  verified = verify_installer(deb, InstallerKind::kDeb, wrong_key, work_.path());
   ASSERT_FALSE(verified);
   EXPECT_EQ(verified.error().text, kSignatureInvalid) << "the fingerprint and key must agree";
 
   InstallerSigner unset;
-  verified = verify_installer(deb, InstallerKind::deb, unset, work_.path());
+  verified = verify_installer(deb, InstallerKind::kDeb, unset, work_.path());
   ASSERT_FALSE(verified);
   EXPECT_EQ(verified.error().text, kSignatureNoPublisherKey);
 

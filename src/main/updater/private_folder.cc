@@ -17,7 +17,7 @@ Result<std::filesystem::path> prepare_download_folder(const std::filesystem::pat
   std::filesystem::path folder = temp_dir / kDownloadFolderName;
   auto claimed = platform::create_private_directory(folder);
   if (!claimed) return claimed.error();
-  if (claimed.value() != platform::DirectoryClaim::Private) {
+  if (claimed.value() != platform::DirectoryClaim::kPrivate) {
     return Error::message(std::string(kUpdateFolderNotPrivate));
   }
   return folder;

@@ -119,7 +119,7 @@ Result<std::string> update_install(UpdateSlot& slot, const InstallSteps& steps) 
 
   const InstallerLaunch launch = installer_launch(download.path, kind);
   Result<void> started;
-  if (kind == InstallerKind::appimage) started = platform::make_owner_executable(download.path);
+  if (kind == InstallerKind::kAppImage) started = platform::make_owner_executable(download.path);
   if (started) started = steps.start_installer(launch);
   if (!started) return Error::message(std::string(kFailedToStartInstaller) + started.error().text);
 

@@ -262,13 +262,13 @@ TEST_F(UpdateCommandsTest, APoisonedSlotRefusesEveryCommand) {
 TEST(InstallerLaunchTest, ByKind) {
   // A name that cmd would read as two commands is only ever a path.
   const fs::path path = fs::path("velka-update") / "Setup&calc.exe";
-  const InstallerLaunch exe = installer_launch(path, InstallerKind::exe);
+  const InstallerLaunch exe = installer_launch(path, InstallerKind::kExe);
   EXPECT_EQ(exe.program, path.string());
   EXPECT_EQ(exe.args, (std::vector<std::string>{"/S", "/UPDATE", "/R"}));
   EXPECT_TRUE(exe.options.no_window);
 
   const fs::path package = fs::path("velka-update") / "Setup.msi";
-  const InstallerLaunch msi = installer_launch(package, InstallerKind::msi);
+  const InstallerLaunch msi = installer_launch(package, InstallerKind::kMsi);
 #ifdef _WIN32
   EXPECT_EQ(fs::path(msi.program), platform::system_directory() / L"msiexec.exe");
 #else
@@ -277,29 +277,29 @@ TEST(InstallerLaunchTest, ByKind) {
   EXPECT_EQ(msi.args, (std::vector<std::string>{"/i", package.string(), "/S", "/UPDATE", "/R"}));
   EXPECT_TRUE(msi.options.no_window);
 
-  const InstallerLaunch app = installer_launch("/t/x.AppImage", InstallerKind::appimage);
+  const InstallerLaunch app = installer_launch("/t/x.AppImage", InstallerKind::kAppImage);
   EXPECT_EQ(app.program, "/t/x.AppImage");
   EXPECT_TRUE(app.args.empty());
 
-  const InstallerLaunch deb = installer_launch("/t/x.deb", InstallerKind::deb);
+  const InstallerLaunch deb = installer_launch("/t/x.deb", InstallerKind::kDeb);
   EXPECT_EQ(deb.program, "xdg-open");
   EXPECT_EQ(deb.args, std::vector<std::string>{"/t/x.deb"});
   for (const InstallerLaunch* launch : {&exe, &msi, &app, &deb}) {
-    EXPECT_EQ(launch->options.stdin_mode, platform::Stdio::inherit);
-    EXPECT_EQ(launch->options.stdout_mode, platform::Stdio::discard);
-    EXPECT_EQ(launch->options.stderr_mode, platform::Stdio::discard);
+    EXPECT_EQ(launch->options.stdin_mode, platform::Stdio::kInherit);
+    EXPECT_EQ(launch->options.stdout_mode, platform::Stdio::kDiscard);
+    EXPECT_EQ(launch->options.stderr_mode, platform::Stdio::kDiscard);
   }
   EXPECT_FALSE(deb.options.no_window);
 }
 
 TEST(InstallerLaunchTest, KindFromTheLowerCasedPath) {
-  EXPECT_EQ(launch_kind("/t/A.EXE"), InstallerKind::exe);
-  EXPECT_EQ(launch_kind("/t/a.Msi"), InstallerKind::msi);
-  EXPECT_EQ(launch_kind("/t/a.AppImage"), InstallerKind::appimage);
-  EXPECT_EQ(launch_kind("/t/a.deb"), InstallerKind::deb);
+  EXPECT_EQ(launch_kind("/t/A.EXE"), InstallerKind::kExe);
+  EXPECT_EQ(launch_kind("/t/a.Msi"), InstallerKind::kMsi);
+  EXPECT_EQ(launch_kind("/t/a.AppImage"), InstallerKind::kAppImage);
+  EXPECT_EQ(launch_kind("/t/a.deb"), InstallerKind::kDeb);
 #ifndef _WIN32
   // A path that is not Unicode counts as empty text, which goes to the package branch.
-  EXPECT_EQ(launch_kind("/t/\xff/a.exe"), InstallerKind::deb);
+  EXPECT_EQ(launch_kind("/t/\xff/a.exe"), InstallerKind::kDeb);
 #endif
 }
 
