@@ -13,7 +13,9 @@ import time
 import unittest
 
 from harness import sandbox
+from harness.keyring import Keyring
 from harness.procs import Proc
+from harness.standin import StandIn
 
 SWITCHES = "e2e_probe_signin_switches"
 TOOL = "e2e_probe_signin_tool"
@@ -29,6 +31,28 @@ def secret(prefix: str, length: int = 32) -> str:
     value = prefix + secrets.token_urlsafe(length)[:length]
     _secrets.add(value)
     return value
+
+
+class SignInCase(unittest.TestCase):
+    """A keyring and a stand-in platform for the class; for each test a fresh user with no
+    credential entry, and no request seen yet."""
+
+    signin_defaults = True  # the stand-in's default sign-in endpoint replies
+
+    @classmethod
+    def setUpClass(cls):
+        cls.keyring = Keyring("unlocked").start()
+        cls.platform = StandIn(signin_defaults=cls.signin_defaults).start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.platform.stop()
+        cls.keyring.stop()
+
+    def setUp(self):
+        self.user = User(self.keyring)
+        tool(self.user, "vault-delete")
+        self.platform.clear_requests()
 
 
 class User:

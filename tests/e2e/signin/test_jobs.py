@@ -5,11 +5,10 @@ they send and what they leave in the store and the record directory."""
 
 import os
 import time
-import unittest
 
 from harness import standin
 from harness.keyring import Keyring
-from harness.standin import Reply, StandIn, json_reply
+from harness.standin import Reply, json_reply
 
 import signin_common as sc
 from signin_common import TOOL, User
@@ -17,21 +16,11 @@ from signin_common import TOOL, User
 LOG = "[velka-signin] "
 
 
-class JobTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.keyring = Keyring("unlocked").start()
-        cls.platform = StandIn(signin_defaults=False).start()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.platform.stop()
-        cls.keyring.stop()
+class JobTest(sc.SignInCase):
+    signin_defaults = False
 
     def setUp(self):
-        self.user = User(self.keyring)
-        sc.tool(self.user, "vault-delete")
-        self.platform.clear_requests()
+        super().setUp()
         self.ticket = sc.secret("tk-")
         self.access = sc.secret("at-")
         self.session_access = sc.secret("sat-")

@@ -6,14 +6,12 @@ ours are never written through."""
 
 import os
 import stat
-import unittest
 
 from harness import sandbox, standin
-from harness.keyring import Keyring
-from harness.standin import StandIn, json_reply
+from harness.standin import json_reply
 
 import signin_common as sc
-from signin_common import SWITCHES, User
+from signin_common import SWITCHES
 
 NOBODY = 65534
 BUSY = "shared sign-in: sign-out failed (busy)\n"
@@ -35,21 +33,9 @@ def read(path: str):
         return None
 
 
-class RecordDirTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.keyring = Keyring("unlocked").start()
-        cls.platform = StandIn().start()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.platform.stop()
-        cls.keyring.stop()
-
+class RecordDirTest(sc.SignInCase):
     def setUp(self):
-        self.user = User(self.keyring)
-        sc.tool(self.user, "vault-delete")
-        self.platform.clear_requests()
+        super().setUp()
         self.platform.reply(standin.SIGNIN_LOGOUT, json_reply({"ok": True}))
         # A shared temporary folder of its own, sticky and open to all as /tmp is.
         self.tmp = sandbox.temp_dir("shared-tmp-")

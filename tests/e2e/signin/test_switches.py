@@ -6,11 +6,10 @@ directory."""
 import json
 import os
 import time
-import unittest
 
 from harness import standin
 from harness.keyring import Keyring
-from harness.standin import StandIn, json_reply
+from harness.standin import json_reply
 
 import signin_common as sc
 from signin_common import SWITCHES, User
@@ -21,21 +20,9 @@ REMOVED = "shared sign-in: signed out (record removed)\n"
 NO_RECORD = "shared sign-in: signed out (no record)\n"
 
 
-class SwitchTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.keyring = Keyring("unlocked").start()
-        cls.platform = StandIn().start()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.platform.stop()
-        cls.keyring.stop()
-
+class SwitchTest(sc.SignInCase):
     def setUp(self):
-        self.user = User(self.keyring)
-        sc.tool(self.user, "vault-delete")
-        self.platform.clear_requests()
+        super().setUp()
         self.platform.reply(standin.SIGNIN_LOGOUT, json_reply({"ok": True}))
 
     def store_record(self):
