@@ -8,10 +8,6 @@
 // system's CA bundle, a few hundred certificates to parse) is loaded once per client, on a
 // thread of its own that starts when the client is built, so that the parsing runs beside
 // whatever the caller does before its first request.
-#include <curl/curl.h>
-#include <openssl/crypto.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
 
 #include <algorithm>
 #include <cctype>
@@ -22,12 +18,18 @@
 #include <string>
 #include <utility>
 
+#include "platform/http/curl_library.h"
 #include "platform/http/http_client.h"
 #include "platform/http/request_headers.h"
 #include "platform/os/thread.h"
 
 namespace velka::platform {
 namespace detail {
+
+// Only called once a client was built, which loaded the libraries.
+inline const http_detail::CurlLibrary& lib() {
+  return *http_detail::curl_library().value();
+}
 
 // The CA certificates the library would load for each handshake, loaded once. Empty when loading
 // failed: the library then loads them itself and reports the failure the way it always does.
@@ -37,7 +39,7 @@ class TrustStore {
   TrustStore(const TrustStore&) = delete;
   TrustStore& operator=(const TrustStore&) = delete;
   ~TrustStore() {
-    if (store_ != nullptr) X509_STORE_free(store_);
+    if (store_ != nullptr) lib().store_free(store_);
   }
 
   void set(X509_STORE* store) {
@@ -80,7 +82,7 @@ struct HttpClientState {
   HttpClientState(const HttpClientState&) = delete;
   HttpClientState& operator=(const HttpClientState&) = delete;
   ~HttpClientState() {
-    if (multi != nullptr) curl_multi_cleanup(multi);
+    if (multi != nullptr) lib().multi_cleanup(multi);
   }
 };
 
@@ -107,9 +109,9 @@ struct HttpTransfer {
   ~HttpTransfer() {
     // Removing an unfinished transfer makes the library close its connection rather than
     // return a half-read one to the pool.
-    if (attached) curl_multi_remove_handle(client->multi, easy);
-    if (easy != nullptr) curl_easy_cleanup(easy);
-    if (headers != nullptr) curl_slist_free_all(headers);
+    if (attached) lib().multi_remove_handle(client->multi, easy);
+    if (easy != nullptr) lib().easy_cleanup(easy);
+    if (headers != nullptr) lib().slist_free_all(headers);
   }
 };
 
@@ -118,6 +120,7 @@ struct HttpTransfer {
 namespace {
 
 using detail::HttpTransfer;
+using detail::lib;
 using detail::TrustStore;
 
 constexpr int kMaxRedirects = 10;
@@ -149,7 +152,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     transfer.head_has_location = value.find_first_not_of(" \t\r\n") != std::string_view::npos;
   } else if (is_blank_line(line) && !transfer.head_done) {
     long code = 0;
-    curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &code);
+    lib().easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &code);
     const bool interim = code >= 100 && code < 200;
     // With redirects on, the library follows every 3xx that names a Location (or fails the
     // transfer when it may not), so such a head is never the last.
@@ -170,7 +173,7 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
 
 Error transfer_error(const HttpTransfer& transfer) {
   if (transfer.error_buffer[0] != '\0') return Error::message(transfer.error_buffer);
-  return Error::message(curl_easy_strerror(transfer.result));
+  return Error::message(lib().easy_strerror(transfer.result));
 }
 
 // Runs the transfer until `reached` holds or the transfer ends. An error when the deadline
@@ -182,15 +185,15 @@ std::optional<Error> run_transfer(HttpTransfer& transfer, Reached reached,
   CURLM* multi = transfer.client->multi;
   for (;;) {
     int running = 0;
-    CURLMcode code = curl_multi_perform(multi, &running);
-    if (code != CURLM_OK) return Error::message(curl_multi_strerror(code));
+    CURLMcode code = lib().multi_perform(multi, &running);
+    if (code != CURLM_OK) return Error::message(lib().multi_strerror(code));
     int queued = 0;
     // A message is read only once, and it may be another transfer's of the same client (a reply
     // whose body is still to be read): it goes to its owner, or that reply would wait for ever.
-    while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+    while (CURLMsg* message = lib().multi_info_read(multi, &queued)) {
       if (message->msg != CURLMSG_DONE) continue;
       char* owner = nullptr;
-      curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &owner);
+      lib().easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &owner);
       if (owner == nullptr) continue;
       auto& done = *reinterpret_cast<HttpTransfer*>(owner);
       done.finished = true;
@@ -206,8 +209,8 @@ std::optional<Error> run_transfer(HttpTransfer& transfer, Reached reached,
       const auto left_ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
       wait_ms = static_cast<int>(std::clamp<long long>(left_ms, 1, kLongestPollMs));
     }
-    code = curl_multi_poll(multi, nullptr, 0, wait_ms, nullptr);
-    if (code != CURLM_OK) return Error::message(curl_multi_strerror(code));
+    code = lib().multi_poll(multi, nullptr, 0, wait_ms, nullptr);
+    if (code != CURLM_OK) return Error::message(lib().multi_strerror(code));
   }
 }
 
@@ -221,14 +224,14 @@ std::optional<Error> check_timeout(const std::optional<std::chrono::milliseconds
 // handshake (file and directory, trusted certificates first, partial chains accepted); none
 // when any of it fails to load.
 X509_STORE* load_trust_store(const std::string& file, const std::string& dir) {
-  X509_STORE* store = X509_STORE_new();
+  X509_STORE* store = lib().store_new();
   if (store == nullptr) return nullptr;
   bool loaded = !file.empty() || !dir.empty();
-  if (!file.empty() && X509_STORE_load_file(store, file.c_str()) != 1) loaded = false;
-  if (!dir.empty() && X509_STORE_load_path(store, dir.c_str()) != 1) loaded = false;
+  if (!file.empty() && lib().store_load_file(store, file.c_str()) != 1) loaded = false;
+  if (!dir.empty() && lib().store_load_path(store, dir.c_str()) != 1) loaded = false;
   if (!loaded ||
-      X509_STORE_set_flags(store, X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN) != 1) {
-    X509_STORE_free(store);
+      lib().store_set_flags(store, X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN) != 1) {
+    lib().store_free(store);
     return nullptr;
   }
   return store;
@@ -236,7 +239,7 @@ X509_STORE* load_trust_store(const std::string& file, const std::string& dir) {
 
 std::string info_text(CURL* easy, CURLINFO info) {
   char* text = nullptr;
-  if (curl_easy_getinfo(easy, info, &text) != CURLE_OK || text == nullptr) return {};
+  if (lib().easy_getinfo(easy, info, &text) != CURLE_OK || text == nullptr) return {};
   return text;
 }
 
@@ -244,14 +247,14 @@ std::string info_text(CURL* easy, CURLINFO info) {
 // be started leaves the loading to the library.
 std::shared_ptr<TrustStore> start_trust_store_load() {
   auto trust = std::make_shared<TrustStore>();
-  CURL* easy = curl_easy_init();
+  CURL* easy = lib().easy_init();
   if (easy == nullptr) {
     trust->set(nullptr);
     return trust;
   }
   std::string file = info_text(easy, CURLINFO_CAINFO);
   std::string dir = info_text(easy, CURLINFO_CAPATH);
-  curl_easy_cleanup(easy);
+  lib().easy_cleanup(easy);
   auto thread = start_thread([trust, file = std::move(file), dir = std::move(dir)] {
     trust->set(load_trust_store(file, dir));
   });
@@ -267,8 +270,8 @@ std::shared_ptr<TrustStore> start_trust_store_load() {
 // to the loaded store in place of the one it would have filled.
 CURLcode use_trust_store(CURL*, void* ssl_ctx, void* user) {
   auto* store = static_cast<X509_STORE*>(user);
-  if (X509_STORE_up_ref(store) != 1) return CURLE_OUT_OF_MEMORY;
-  SSL_CTX_set_cert_store(static_cast<SSL_CTX*>(ssl_ctx), store);
+  if (lib().store_up_ref(store) != 1) return CURLE_OUT_OF_MEMORY;
+  lib().ssl_ctx_set_cert_store(static_cast<SSL_CTX*>(ssl_ctx), store);
   return CURLE_OK;
 }
 
@@ -278,8 +281,8 @@ CURLcode global_init() {
   std::call_once(once, [] {
     // A trust store may still be loading on its own thread when the process ends; OpenSSL must
     // not tear its state down under it at exit.
-    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
-    result = curl_global_init(CURL_GLOBAL_DEFAULT);
+    lib().openssl_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+    result = lib().global_init(CURL_GLOBAL_DEFAULT);
   });
   return result;
 }
@@ -291,44 +294,44 @@ CURLcode configure_transfer(HttpTransfer& transfer, const HttpClientOptions& opt
   const auto set = [&code](CURLcode result) {
     if (code == CURLE_OK) code = result;
   };
-  set(curl_easy_setopt(easy, CURLOPT_URL, transfer.url.c_str()));
-  set(curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.error_buffer));
-  set(curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer));
-  set(curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L));
-  set(curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https"));
+  set(lib().easy_setopt(easy, CURLOPT_URL, transfer.url.c_str()));
+  set(lib().easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.error_buffer));
+  set(lib().easy_setopt(easy, CURLOPT_PRIVATE, &transfer));
+  set(lib().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L));
+  set(lib().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https"));
   // A redirect to plain http would carry the request body, a refresh token, in the clear.
-  set(curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https"));
-  set(curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L));
-  set(curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(kMaxRedirects)));
+  set(lib().easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https"));
+  set(lib().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L));
+  set(lib().easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(kMaxRedirects)));
   // Left at its default: the Authorization header is not sent on to another host, port or
   // scheme after a redirect.
-  set(curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L));
-  set(curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)));
-  set(curl_easy_setopt(easy, CURLOPT_SSL_ENABLE_ALPN, 0L));
-  set(curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L));
-  set(curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L));
-  set(curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L));
+  set(lib().easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L));
+  set(lib().easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)));
+  set(lib().easy_setopt(easy, CURLOPT_SSL_ENABLE_ALPN, 0L));
+  set(lib().easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L));
+  set(lib().easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L));
+  set(lib().easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L));
   if (options.connect_timeout)
-    set(curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
-                         static_cast<long>(options.connect_timeout->count())));
+    set(lib().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+                          static_cast<long>(options.connect_timeout->count())));
   if (options.user_agent)
-    set(curl_easy_setopt(easy, CURLOPT_USERAGENT, options.user_agent->c_str()));
-  set(curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headers));
-  set(curl_easy_setopt(easy, CURLOPT_POST, 1L));
-  set(curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer.body.data()));
-  set(curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
-                       static_cast<curl_off_t>(transfer.body.size())));
-  set(curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header));
-  set(curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer));
-  set(curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body));
-  set(curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer));
+    set(lib().easy_setopt(easy, CURLOPT_USERAGENT, options.user_agent->c_str()));
+  set(lib().easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headers));
+  set(lib().easy_setopt(easy, CURLOPT_POST, 1L));
+  set(lib().easy_setopt(easy, CURLOPT_POSTFIELDS, transfer.body.data()));
+  set(lib().easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                        static_cast<curl_off_t>(transfer.body.size())));
+  set(lib().easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header));
+  set(lib().easy_setopt(easy, CURLOPT_HEADERDATA, &transfer));
+  set(lib().easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body));
+  set(lib().easy_setopt(easy, CURLOPT_WRITEDATA, &transfer));
   if (X509_STORE* store = transfer.client->trust->store()) {
     // The locations are already in the store: the library loads nothing itself.
-    set(curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr));
-    set(curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr));
-    set(curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, 0L));
-    set(curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, use_trust_store));
-    set(curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, store));
+    set(lib().easy_setopt(easy, CURLOPT_CAINFO, nullptr));
+    set(lib().easy_setopt(easy, CURLOPT_CAPATH, nullptr));
+    set(lib().easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, 0L));
+    set(lib().easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, use_trust_store));
+    set(lib().easy_setopt(easy, CURLOPT_SSL_CTX_DATA, store));
   }
   // No cookie engine and no Accept-Encoding: nothing is kept between requests and bodies are
   // taken as sent. The proxy comes from the environment, which the library reads itself.
@@ -350,14 +353,15 @@ Result<HttpClient> build_http_client(const HttpClientOptions& options) {
   if (auto error = check_timeout(options.request_timeout)) return *error;
   if (options.user_agent && !is_sendable_header_value(*options.user_agent))
     return Error::message("HTTP client User-Agent holds a control character");
+  if (const auto& library = http_detail::curl_library(); !library) return library.error();
   if (const CURLcode code = global_init(); code != CURLE_OK)
-    return Error::message(curl_easy_strerror(code));
+    return Error::message(lib().easy_strerror(code));
 
   auto state = std::make_shared<detail::HttpClientState>();
   state->options = options;
-  state->multi = curl_multi_init();
+  state->multi = lib().multi_init();
   if (state->multi == nullptr) return Error::message("cannot start the HTTP client");
-  curl_multi_setopt(state->multi, CURLMOPT_PIPELINING, static_cast<long>(CURLPIPE_NOTHING));
+  lib().multi_setopt(state->multi, CURLMOPT_PIPELINING, static_cast<long>(CURLPIPE_NOTHING));
   state->trust = start_trust_store_load();
   return HttpClient(std::move(state));
 }
@@ -391,18 +395,18 @@ Result<HttpResponse> send_request(HttpRequest request) {
   transfer->body = std::move(request.body_);
   for (const std::string& line :
        request_header_lines(request.content_type_, request.authorization_)) {
-    curl_slist* grown = curl_slist_append(transfer->headers, line.c_str());
+    curl_slist* grown = lib().slist_append(transfer->headers, line.c_str());
     if (grown == nullptr) return Error::message("cannot build the HTTP request headers");
     transfer->headers = grown;
   }
-  transfer->easy = curl_easy_init();
+  transfer->easy = lib().easy_init();
   if (transfer->easy == nullptr) return Error::message("cannot start an HTTP transfer");
   if (const CURLcode code = configure_transfer(*transfer, options); code != CURLE_OK)
-    return Error::message(curl_easy_strerror(code));
+    return Error::message(lib().easy_strerror(code));
 
-  if (const CURLMcode code = curl_multi_add_handle(transfer->client->multi, transfer->easy);
+  if (const CURLMcode code = lib().multi_add_handle(transfer->client->multi, transfer->easy);
       code != CURLM_OK)
-    return Error::message(curl_multi_strerror(code));
+    return Error::message(lib().multi_strerror(code));
   transfer->attached = true;
 
   if (auto error = run_transfer(
@@ -412,7 +416,7 @@ Result<HttpResponse> send_request(HttpRequest request) {
   if (!transfer->head_done) {
     if (transfer->result != CURLE_OK) return transfer_error(*transfer);
     long code = 0;
-    curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &code);
+    lib().easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &code);
     transfer->status = code;
     transfer->head_done = true;
   }
