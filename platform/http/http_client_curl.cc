@@ -4,10 +4,10 @@
 // into the body's budget.
 //
 // A client's transfers share its multi handle and so its connection pool: the requests of one
-// operation to one host go over one connection with one TLS handshake. The trust store (the
-// system's CA bundle, a few hundred certificates to parse) is loaded once per client, on a
-// thread of its own that starts when the client is built, so that the parsing runs beside
-// whatever the caller does before its first request.
+// operation to one host go over one connection with one TLS handshake. Building a client costs
+// its caller nothing: a thread of its own loads libcurl and OpenSSL (once per process), makes the
+// engine and loads the trust store (the system's CA bundle, a few hundred certificates to parse)
+// once per client, beside whatever the caller does before its first request.
 
 #include <algorithm>
 #include <cctype>
@@ -26,41 +26,68 @@
 namespace velka::platform {
 namespace detail {
 
-// Only called once a client was built, which loaded the libraries.
+// Only called once a client's start has made its engine, which loaded the libraries.
 inline const http_detail::CurlLibrary& lib() {
   return *http_detail::curl_library().value();
 }
 
-// The CA certificates the library would load for each handshake, loaded once. Empty when loading
-// failed: the library then loads them itself and reports the failure the way it always does.
-class TrustStore {
+// What a client needs before its first request, made on a thread of its own so that building a
+// client costs its caller nothing: the libraries loaded, the transfer engine, and the CA
+// certificates the library would load for each handshake, loaded once. The store stays empty
+// when loading it failed: the library then loads the certificates itself and reports a failure
+// the way it always does.
+class ClientStart {
  public:
-  TrustStore() = default;
-  TrustStore(const TrustStore&) = delete;
-  TrustStore& operator=(const TrustStore&) = delete;
-  ~TrustStore() {
+  ClientStart() = default;
+  ClientStart(const ClientStart&) = delete;
+  ClientStart& operator=(const ClientStart&) = delete;
+  ~ClientStart() {
     if (store_ != nullptr) lib().store_free(store_);
+    if (multi_ != nullptr) lib().multi_cleanup(multi_);
   }
 
-  void set(X509_STORE* store) {
+  // The engine, or why there is none.
+  void set_engine(Result<CURLM*> multi) {
+    {
+      std::lock_guard lock(mutex_);
+      if (multi) {
+        multi_ = *multi;
+      } else {
+        failure_ = multi.error();
+      }
+      engine_done_ = true;
+    }
+    ready_.notify_all();
+  }
+  void set_store(X509_STORE* store) {
     {
       std::lock_guard lock(mutex_);
       store_ = store;
-      done_ = true;
+      store_done_ = true;
     }
     ready_.notify_all();
   }
 
-  // Waits until the store is loaded or the deadline passes; false when it passed first.
-  bool wait(const std::optional<MonotonicTime>& deadline) {
+  // Waits until the engine is made (and, with `with_store`, the store loaded) or the deadline
+  // passes; false when it passed first.
+  bool wait(const std::optional<MonotonicTime>& deadline, bool with_store) {
     std::unique_lock lock(mutex_);
-    if (deadline) return ready_.wait_until(lock, *deadline, [this] { return done_; });
-    ready_.wait(lock, [this] { return done_; });
+    auto done = [&] { return engine_done_ && (!with_store || store_done_ || failure_); };
+    if (deadline) return ready_.wait_until(lock, *deadline, done);
+    ready_.wait(lock, done);
     return true;
   }
 
-  // The loaded store; none while it is still loading or when loading failed. Once set, it never
-  // changes again.
+  // Once waited for: the engine's failure, the engine, and the loaded store (none when loading
+  // failed or was not waited for). Once set, none of them changes again.
+  std::optional<Error> failure() {
+    std::lock_guard lock(mutex_);
+    return failure_;
+  }
+  CURLM* multi() {
+    std::lock_guard lock(mutex_);
+    return multi_;
+  }
   X509_STORE* store() {
     std::lock_guard lock(mutex_);
     return store_;
@@ -69,21 +96,16 @@ class TrustStore {
  private:
   std::mutex mutex_;
   std::condition_variable ready_;
-  bool done_ = false;
+  bool engine_done_ = false;
+  bool store_done_ = false;
+  std::optional<Error> failure_;
+  CURLM* multi_ = nullptr;
   X509_STORE* store_ = nullptr;
 };
 
 struct HttpClientState {
-  CURLM* multi = nullptr;
   HttpClientOptions options;
-  std::shared_ptr<TrustStore> trust;
-
-  HttpClientState() = default;
-  HttpClientState(const HttpClientState&) = delete;
-  HttpClientState& operator=(const HttpClientState&) = delete;
-  ~HttpClientState() {
-    if (multi != nullptr) lib().multi_cleanup(multi);
-  }
+  std::shared_ptr<ClientStart> start;
 };
 
 struct HttpTransfer {
@@ -109,7 +131,7 @@ struct HttpTransfer {
   ~HttpTransfer() {
     // Removing an unfinished transfer makes the library close its connection rather than
     // return a half-read one to the pool.
-    if (attached) lib().multi_remove_handle(client->multi, easy);
+    if (attached) lib().multi_remove_handle(client->start->multi(), easy);
     if (easy != nullptr) lib().easy_cleanup(easy);
     if (headers != nullptr) lib().slist_free_all(headers);
   }
@@ -119,9 +141,9 @@ struct HttpTransfer {
 
 namespace {
 
+using detail::ClientStart;
 using detail::HttpTransfer;
 using detail::lib;
-using detail::TrustStore;
 
 constexpr int kMaxRedirects = 10;
 constexpr int kLongestPollMs = 1000;
@@ -182,7 +204,7 @@ template <typename Reached>
 std::optional<Error> run_transfer(HttpTransfer& transfer, Reached reached,
                                   std::optional<MonotonicTime> deadline,
                                   std::string_view timeout_text) {
-  CURLM* multi = transfer.client->multi;
+  CURLM* multi = transfer.client->start->multi();
   for (;;) {
     int running = 0;
     CURLMcode code = lib().multi_perform(multi, &running);
@@ -243,38 +265,6 @@ std::string info_text(CURL* easy, CURLINFO info) {
   return text;
 }
 
-// Starts loading the library's default CA locations on a thread of its own. A thread that cannot
-// be started leaves the loading to the library.
-std::shared_ptr<TrustStore> start_trust_store_load() {
-  auto trust = std::make_shared<TrustStore>();
-  CURL* easy = lib().easy_init();
-  if (easy == nullptr) {
-    trust->set(nullptr);
-    return trust;
-  }
-  std::string file = info_text(easy, CURLINFO_CAINFO);
-  std::string dir = info_text(easy, CURLINFO_CAPATH);
-  lib().easy_cleanup(easy);
-  auto thread = start_thread([trust, file = std::move(file), dir = std::move(dir)] {
-    trust->set(load_trust_store(file, dir));
-  });
-  if (!thread) {
-    trust->set(nullptr);
-    return trust;
-  }
-  thread->detach();
-  return trust;
-}
-
-// Called by the library for each new TLS connection: the connection's context takes a reference
-// to the loaded store in place of the one it would have filled.
-CURLcode use_trust_store(CURL*, void* ssl_ctx, void* user) {
-  auto* store = static_cast<X509_STORE*>(user);
-  if (lib().store_up_ref(store) != 1) return CURLE_OUT_OF_MEMORY;
-  lib().ssl_ctx_set_cert_store(static_cast<SSL_CTX*>(ssl_ctx), store);
-  return CURLE_OK;
-}
-
 CURLcode global_init() {
   static std::once_flag once;
   static CURLcode result = CURLE_OK;
@@ -285,6 +275,58 @@ CURLcode global_init() {
     result = lib().global_init(CURL_GLOBAL_DEFAULT);
   });
   return result;
+}
+
+// Loads the libraries and makes the engine, then loads the library's default CA locations.
+void run_client_start(ClientStart& start) {
+  if (const auto& library = http_detail::curl_library(); !library) {
+    start.set_engine(library.error());
+    start.set_store(nullptr);
+    return;
+  }
+  if (const CURLcode code = global_init(); code != CURLE_OK) {
+    start.set_engine(Error::message(lib().easy_strerror(code)));
+    start.set_store(nullptr);
+    return;
+  }
+  CURLM* multi = lib().multi_init();
+  if (multi == nullptr) {
+    start.set_engine(Error::message("cannot start the HTTP client"));
+    start.set_store(nullptr);
+    return;
+  }
+  lib().multi_setopt(multi, CURLMOPT_PIPELINING, static_cast<long>(CURLPIPE_NOTHING));
+  start.set_engine(multi);
+  CURL* easy = lib().easy_init();
+  if (easy == nullptr) {
+    start.set_store(nullptr);
+    return;
+  }
+  const std::string file = info_text(easy, CURLINFO_CAINFO);
+  const std::string dir = info_text(easy, CURLINFO_CAPATH);
+  lib().easy_cleanup(easy);
+  start.set_store(load_trust_store(file, dir));
+}
+
+// On a thread of its own; where none can be started, here and now.
+std::shared_ptr<ClientStart> begin_client_start() {
+  auto start = std::make_shared<ClientStart>();
+  auto thread = start_thread([start] { run_client_start(*start); });
+  if (thread) {
+    thread->detach();
+  } else {
+    run_client_start(*start);
+  }
+  return start;
+}
+
+// Called by the library for each new TLS connection: the connection's context takes a reference
+// to the loaded store in place of the one it would have filled.
+CURLcode use_trust_store(CURL*, void* ssl_ctx, void* user) {
+  auto* store = static_cast<X509_STORE*>(user);
+  if (lib().store_up_ref(store) != 1) return CURLE_OUT_OF_MEMORY;
+  lib().ssl_ctx_set_cert_store(static_cast<SSL_CTX*>(ssl_ctx), store);
+  return CURLE_OK;
 }
 
 // Applies every per-transfer setting; the first one the library refuses is the failure.
@@ -325,7 +367,7 @@ CURLcode configure_transfer(HttpTransfer& transfer, const HttpClientOptions& opt
   set(lib().easy_setopt(easy, CURLOPT_HEADERDATA, &transfer));
   set(lib().easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body));
   set(lib().easy_setopt(easy, CURLOPT_WRITEDATA, &transfer));
-  if (X509_STORE* store = transfer.client->trust->store()) {
+  if (X509_STORE* store = transfer.client->start->store()) {
     // The locations are already in the store: the library loads nothing itself.
     set(lib().easy_setopt(easy, CURLOPT_CAINFO, nullptr));
     set(lib().easy_setopt(easy, CURLOPT_CAPATH, nullptr));
@@ -353,16 +395,9 @@ Result<HttpClient> build_http_client(const HttpClientOptions& options) {
   if (auto error = check_timeout(options.request_timeout)) return *error;
   if (options.user_agent && !is_sendable_header_value(*options.user_agent))
     return Error::message("HTTP client User-Agent holds a control character");
-  if (const auto& library = http_detail::curl_library(); !library) return library.error();
-  if (const CURLcode code = global_init(); code != CURLE_OK)
-    return Error::message(lib().easy_strerror(code));
-
   auto state = std::make_shared<detail::HttpClientState>();
   state->options = options;
-  state->multi = lib().multi_init();
-  if (state->multi == nullptr) return Error::message("cannot start the HTTP client");
-  lib().multi_setopt(state->multi, CURLMOPT_PIPELINING, static_cast<long>(CURLPIPE_NOTHING));
-  state->trust = start_trust_store_load();
+  state->start = begin_client_start();
   return HttpClient(std::move(state));
 }
 
@@ -381,13 +416,13 @@ Result<HttpResponse> send_request(HttpRequest request) {
   const HttpClientOptions& options = request.client_->options;
   std::optional<MonotonicTime> deadline;
   if (options.request_timeout) deadline = started + *options.request_timeout;
-  // An https request waits for the trust store, under the request's own deadline. A plain one
-  // does not: should it be redirected to https before the store is in, the library loads the
-  // certificates itself for that connection.
-  if (starts_with_no_case(request.url_, "https:")) {
-    if (!request.client_->trust->wait(deadline))
-      return Error::message("no reply head within the request timeout");
-  }
+  // Every request waits for the engine, an https one for the trust store as well, under the
+  // request's own deadline. A plain one does not wait for the store: should it be redirected to
+  // https before the store is in, the library loads the certificates itself for that connection.
+  const bool https = starts_with_no_case(request.url_, "https:");
+  if (!request.client_->start->wait(deadline, https))
+    return Error::message("no reply head within the request timeout");
+  if (auto failure = request.client_->start->failure()) return *failure;
 
   auto transfer = std::make_unique<HttpTransfer>();
   transfer->client = request.client_;
@@ -404,7 +439,8 @@ Result<HttpResponse> send_request(HttpRequest request) {
   if (const CURLcode code = configure_transfer(*transfer, options); code != CURLE_OK)
     return Error::message(lib().easy_strerror(code));
 
-  if (const CURLMcode code = lib().multi_add_handle(transfer->client->multi, transfer->easy);
+  if (const CURLMcode code =
+          lib().multi_add_handle(transfer->client->start->multi(), transfer->easy);
       code != CURLM_OK)
     return Error::message(lib().multi_strerror(code));
   transfer->attached = true;
