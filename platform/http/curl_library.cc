@@ -61,7 +61,8 @@ Result<const CurlLibrary*> load() {
 }  // namespace
 
 const Result<const CurlLibrary*>& curl_library() {
-  static const Result<const CurlLibrary*> loaded = load();
+  // Never destroyed: a client's start thread may still use the table while the process exits.
+  static const Result<const CurlLibrary*>& loaded = *new Result<const CurlLibrary*>(load());
   return loaded;
 }
 
