@@ -84,6 +84,27 @@ function(velka_test name)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "VELKA_TESTDATA=${PROJECT_SOURCE_DIR}/tests/data;VELKA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  velka_needs_wine_prefix(${name})
+endfunction()
+
+# Under Wine every test shares one prefix. Parallel tests that find it missing would each start
+# making it and trip over one another, so one test makes it first and every other one needs it.
+function(velka_add_wine_prefix_test)
+  if(NOT (WIN32 AND CMAKE_CROSSCOMPILING_EMULATOR))
+    return()
+  endif()
+  get_filename_component(wine_dir "${CMAKE_CROSSCOMPILING_EMULATOR}" DIRECTORY)
+  add_test(NAME wine_prefix
+           COMMAND /bin/sh -c "\"$0\" wineboot --init && \"$1\" -w"
+                   "${CMAKE_CROSSCOMPILING_EMULATOR}" "${wine_dir}/wineserver")
+  set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix LABELS "unit;wine"
+                       TIMEOUT 300)
+endfunction()
+
+function(velka_needs_wine_prefix)
+  if(WIN32 AND CMAKE_CROSSCOMPILING_EMULATOR)
+    set_tests_properties(${ARGN} PROPERTIES FIXTURES_REQUIRED wine_prefix)
+  endif()
 endfunction()
 
 # velka_fuzz(NAME SOURCES ... LIBS ... [SECONDS n])
