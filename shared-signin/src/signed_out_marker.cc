@@ -31,12 +31,21 @@ int64_t parse_signed_out_at(std::string_view text) {
   return negative ? static_cast<int64_t>(0 - value) : static_cast<int64_t>(value);
 }
 
-int64_t read_signed_out_at(const std::filesystem::path& dir) {
-  // A marker that another user could have planted would sign this one out at will.
-  if (!record_dir_is_private(dir)) return 0;
+namespace {
+
+// The marker in a directory already judged to be the user's own.
+int64_t read_marker_in_private_dir(const std::filesystem::path& dir) {
   auto text = platform::read_text_file(dir / kSignedOutMarkerFileName, platform::Links::kRefuse);
   if (!text) return 0;
   return parse_signed_out_at(text.value());
+}
+
+}  // namespace
+
+int64_t read_signed_out_at(const std::filesystem::path& dir) {
+  // A marker that another user could have planted would sign this one out at will.
+  if (!record_dir_is_private(dir)) return 0;
+  return read_marker_in_private_dir(dir);
 }
 
 int64_t next_signed_out_at(int64_t old_value, int64_t now) {
@@ -47,7 +56,7 @@ int64_t next_signed_out_at(int64_t old_value, int64_t now) {
 
 void write_signed_out_at(const std::filesystem::path& dir) {
   if (!prepare_record_dir(dir)) return;
-  const int64_t value = next_signed_out_at(read_signed_out_at(dir), now_ms());
+  const int64_t value = next_signed_out_at(read_marker_in_private_dir(dir), now_ms());
   // Through a link the truncation would hit whatever file it names.
   auto file = platform::create_file(dir / kSignedOutMarkerFileName, platform::Links::kRefuse);
   if (!file) return;

@@ -22,9 +22,9 @@
 namespace velka::shell {
 namespace {
 
-std::vector<CommandSpec> collect_served_commands() {
-  std::vector<CommandSpec> served;
-  auto add = [&served](std::span<const CommandSpec> commands) {
+std::vector<CommandEntry> collect_served_commands() {
+  std::vector<CommandEntry> served;
+  auto add = [&served](std::span<const CommandEntry> commands) {
     served.insert(served.end(), commands.begin(), commands.end());
   };
   add(shell_commands());
@@ -45,20 +45,20 @@ std::vector<CommandSpec> collect_served_commands() {
 
 }  // namespace
 
-std::span<const CommandSpec> served_commands() {
-  static const std::vector<CommandSpec> served = collect_served_commands();
+std::span<const CommandEntry> served_commands() {
+  static const std::vector<CommandEntry> served = collect_served_commands();
   return served;
 }
 
-const CommandSpec* find_command(std::string_view name) {
-  for (const CommandSpec& command : served_commands()) {
+const CommandEntry* find_command(std::string_view name) {
+  for (const CommandEntry& command : served_commands()) {
     if (command.name.size() == name.size() && command.name == name) return &command;
   }
   return nullptr;
 }
 
 bool dispatch_command(platform::CommandCall& call) {
-  const CommandSpec* command = find_command(call.name);
+  const CommandEntry* command = find_command(call.name);
   if (!command) return false;
   if (command->sync) {
     call.responder.respond(command->sync(call));

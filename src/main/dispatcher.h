@@ -5,15 +5,15 @@
 #include <string_view>
 
 #include "platform/webview/webview.h"
-#include "src/main/base/command_spec.h"
+#include "src/main/base/command_entry.h"
 
 namespace velka::shell {
 
 // Every command this program serves: the core's own and those of each feature built in.
-std::span<const CommandSpec> served_commands();
+std::span<const CommandEntry> served_commands();
 
 // The byte length first, then the exact bytes: no case folding, no prefix match, no alias.
-const CommandSpec* find_command(std::string_view name);
+const CommandEntry* find_command(std::string_view name);
 
 // Finds the call's command and runs it: a synchronous body runs to its end here on the main
 // thread and is answered, a task body gets the whole call in a task that answers when it ends.

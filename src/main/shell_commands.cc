@@ -65,7 +65,7 @@ Result<Json> open_app_window_command(const platform::CommandCall& call) {
   return velka_open_app_window(call);
 }
 
-constexpr CommandSpec kCommands[] = {
+constexpr CommandEntry kCommands[] = {
     sync_command("velka_gate_open", velka_gate_open),
     sync_command("velka_gate_show", velka_gate_open),
     sync_command("velka_app_ready", velka_app_ready),
@@ -74,7 +74,7 @@ constexpr CommandSpec kCommands[] = {
 
 }  // namespace
 
-std::span<const CommandSpec> shell_commands() {
+std::span<const CommandEntry> shell_commands() {
   return kCommands;
 }
 

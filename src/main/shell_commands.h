@@ -8,7 +8,7 @@
 #include "platform/os/json.h"
 #include "platform/os/result.h"
 #include "platform/webview/webview.h"
-#include "src/main/base/command_spec.h"
+#include "src/main/base/command_entry.h"
 
 namespace velka::shell {
 
@@ -30,6 +30,6 @@ platform::Result<platform::Json> velka_open_app_window(const platform::CommandCa
 
 // velka_gate_open, velka_gate_show, velka_app_ready and velka_open_app_window, each run on the
 // main thread inside the dispatcher's call.
-std::span<const CommandSpec> shell_commands();
+std::span<const CommandEntry> shell_commands();
 
 }  // namespace velka::shell

@@ -155,7 +155,7 @@ platform::Task forget_here_command(CommandCall call) {
   return signin_forget_here(std::move(call), shell::is_own_page);
 }
 
-constexpr shell::CommandSpec kCommands[] = {
+constexpr shell::CommandEntry kCommands[] = {
     shell::task_command("velka_signin_mint", mint_command),
     shell::task_command("velka_signin_share", share_command),
     shell::sync_command("velka_signin_state", state_command),
@@ -165,7 +165,7 @@ constexpr shell::CommandSpec kCommands[] = {
 
 }  // namespace
 
-std::span<const shell::CommandSpec> signin_commands() {
+std::span<const shell::CommandEntry> signin_commands() {
   return kCommands;
 }
 

@@ -14,7 +14,7 @@
 #include "platform/runtime/task_runtime.h"
 #include "platform/webview/webview.h"
 #include "shared-signin/src/signin_error.h"
-#include "src/main/base/command_spec.h"
+#include "src/main/base/command_entry.h"
 
 namespace velka::signin {
 
@@ -52,6 +52,6 @@ platform::Task signin_forget(platform::CommandCall call);
 platform::Task signin_forget_here(platform::CommandCall call, OwnPageTest own_page);
 
 // The five commands as page code calls them, judged by the shell's own-page test.
-std::span<const shell::CommandSpec> signin_commands();
+std::span<const shell::CommandEntry> signin_commands();
 
 }  // namespace velka::signin

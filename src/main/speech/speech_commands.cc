@@ -41,7 +41,7 @@ Result<Json> tts_available_command(const CommandCall&) {
   return Json(tts_available());
 }
 
-constexpr shell::CommandSpec kCommands[] = {
+constexpr shell::CommandEntry kCommands[] = {
     shell::sync_command("tts_stop", tts_stop_command),
     shell::sync_command("tts_speak", tts_speak_command),
     shell::sync_command("tts_available", tts_available_command),
@@ -49,7 +49,7 @@ constexpr shell::CommandSpec kCommands[] = {
 
 }  // namespace
 
-std::span<const shell::CommandSpec> speech_commands() {
+std::span<const shell::CommandEntry> speech_commands() {
   return kCommands;
 }
 

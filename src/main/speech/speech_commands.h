@@ -4,10 +4,10 @@
 
 #include <span>
 
-#include "src/main/base/command_spec.h"
+#include "src/main/base/command_entry.h"
 
 namespace velka::speech {
 
-std::span<const shell::CommandSpec> speech_commands();
+std::span<const shell::CommandEntry> speech_commands();
 
 }  // namespace velka::speech

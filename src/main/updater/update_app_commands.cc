@@ -77,7 +77,7 @@ Result<Json> update_install_command(const CommandCall& call) {
   return Json(std::move(path.value()));
 }
 
-constexpr shell::CommandSpec kCommands[] = {
+constexpr shell::CommandEntry kCommands[] = {
     shell::sync_command("velka_update_begin", update_begin_command),
     shell::sync_command("velka_update_chunk", update_chunk_command),
     shell::sync_command("velka_update_install", update_install_command),
@@ -85,7 +85,7 @@ constexpr shell::CommandSpec kCommands[] = {
 
 }  // namespace
 
-std::span<const shell::CommandSpec> updater_commands() {
+std::span<const shell::CommandEntry> updater_commands() {
   return kCommands;
 }
 

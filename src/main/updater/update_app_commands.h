@@ -9,7 +9,7 @@
 
 #include "platform/os/result.h"
 #include "platform/webview/webview.h"
-#include "src/main/base/command_spec.h"
+#include "src/main/base/command_entry.h"
 #include "src/main/updater/installer_signer.h"
 #include "src/main/updater/update_commands.h"
 #include "src/main/updater/update_slot.h"
@@ -33,6 +33,6 @@ void installer_exit_timer(platform::ShellApp app);
 
 // velka_update_begin, velka_update_chunk and velka_update_install, each run on the main thread
 // inside the dispatcher's call, with the update slot the setup hook stored.
-std::span<const shell::CommandSpec> updater_commands();
+std::span<const shell::CommandEntry> updater_commands();
 
 }  // namespace velka::updater

@@ -153,14 +153,14 @@ platform::Task velka_open_window_task(platform::CommandCall call) {
   co_return;
 }
 
-constexpr CommandSpec kCommands[] = {
+constexpr CommandEntry kCommands[] = {
     task_command("velka_window_ctl", velka_window_ctl_task),
     task_command("velka_open_window", velka_open_window_task),
 };
 
 }  // namespace
 
-std::span<const CommandSpec> window_commands() {
+std::span<const CommandEntry> window_commands() {
   return kCommands;
 }
 

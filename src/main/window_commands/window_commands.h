@@ -11,7 +11,7 @@
 #include "platform/os/json.h"
 #include "platform/os/result.h"
 #include "platform/webview/webview.h"
-#include "src/main/base/command_spec.h"
+#include "src/main/base/command_entry.h"
 
 namespace velka::shell {
 
@@ -43,6 +43,6 @@ platform::Result<platform::Json> open_window(const platform::ShellApp& app, std:
 
 // velka_window_ctl and velka_open_window, both tasks: each reads the call's arguments in order,
 // runs its body and answers once.
-std::span<const CommandSpec> window_commands();
+std::span<const CommandEntry> window_commands();
 
 }  // namespace velka::shell

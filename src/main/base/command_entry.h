@@ -17,16 +17,16 @@ using SyncBody = platform::Result<platform::Json> (*)(const platform::CommandCal
 // Owns the whole call in a task on the task runtime and answers it once, when it ends.
 using TaskBody = platform::Task (*)(platform::CommandCall call);
 
-struct CommandSpec {
+struct CommandEntry {
   std::string_view name;
   SyncBody sync = nullptr;  // exactly one of the two is set
   TaskBody task = nullptr;
 };
 
-constexpr CommandSpec sync_command(std::string_view name, SyncBody body) {
+constexpr CommandEntry sync_command(std::string_view name, SyncBody body) {
   return {name, body, nullptr};
 }
-constexpr CommandSpec task_command(std::string_view name, TaskBody body) {
+constexpr CommandEntry task_command(std::string_view name, TaskBody body) {
   return {name, nullptr, body};
 }
 
